@@ -6,6 +6,7 @@
 namespace Quorvelan {
 
 DensityScoreResult& DensityScoreResult::operator=(DensityScoreResult&& other) noexcept {
+  if (this == &other) return *this;  // moving the maps onto themselves would empty them
   overall = other.overall;
   by_residue = std::move(other.by_residue);
   by_atom = std::move(other.by_atom);

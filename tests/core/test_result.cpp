@@ -50,6 +50,18 @@ TEST(DensityScoreResult, CopyIsIndependentAndMoveEmptiesSource) {
   EXPECT_EQ(source.overall, 0.25);
 }
 
+TEST(DensityScoreResult, SelfMoveAssignmentKeepsEverything) {
+  DensityScoreResult r;
+  r.overall = 0.5;
+  r.by_atom[1] = 2.0;
+  r.by_residue[Residue("ALA", 1, "A")] = 3.0;
+  DensityScoreResult& alias = r;
+  r = std::move(alias);
+  EXPECT_EQ(r.overall, 0.5);
+  EXPECT_EQ(r.by_atom.size(), 1u);
+  EXPECT_EQ(r.by_residue.size(), 1u);
+}
+
 TEST(Errors, CaughtAsStandardErrorsWithTheirText) {
   auto check = [](auto error) {
     try {

@@ -97,12 +97,15 @@ class OEMolBase {
 
   OEAtomBase* NewAtom(unsigned int atomic_num);
   OEBondBase* NewBond(OEAtomBase* a, OEAtomBase* b);
+  // Detaches the atom and its bonds; they stay readable until the molecule
+  // is destroyed, but belong to no molecule any more.
   bool DeleteAtom(OEAtomBase* atom);
   unsigned int NumAtoms() const { return static_cast<unsigned int>(atoms_.size()); }
   unsigned int NumBonds() const { return static_cast<unsigned int>(bonds_.size()); }
 
 #ifndef SWIG
-  // Coordinates are held in single precision; an atom without any reads 0, 0, 0.
+  // Coordinates are held in single precision; an atom without any (or of
+  // another molecule) reads 0, 0, 0.
   bool GetCoords(const OEAtomBase* atom, float* xyz) const;
   bool SetCoords(const OEAtomBase* atom, const float* xyz);
   // Live atoms in molecule order; the caller owns the iterator.
@@ -118,6 +121,10 @@ class OEMolBase {
  private:
   std::vector<OEAtomBase*> atoms_;  // live atoms, molecule order, owned
   std::vector<OEBondBase*> bonds_;  // owned
+  // Deleted atoms and bonds stay allocated until the molecule goes, so that
+  // handles still held (by scripts or iterators) never point at freed memory.
+  std::vector<OEAtomBase*> deleted_atoms_;
+  std::vector<OEBondBase*> deleted_bonds_;
   std::map<unsigned int, std::vector<float>> coords_;
   unsigned int next_atom_idx_ = 0;
   unsigned int next_bond_idx_ = 0;

@@ -46,7 +46,9 @@ OESystem::OEIter<OEBondBase> OEAtomBase::GetBonds() const {
 
 OEMolBase::~OEMolBase() {
   for (OEBondBase* b : bonds_) delete b;
+  for (OEBondBase* b : deleted_bonds_) delete b;
   for (OEAtomBase* a : atoms_) delete a;
+  for (OEAtomBase* a : deleted_atoms_) delete a;
 }
 
 OEGraphMol::~OEGraphMol() = default;
@@ -69,21 +71,23 @@ OEBondBase* OEMolBase::NewBond(OEAtomBase* a, OEAtomBase* b) {
 bool OEMolBase::DeleteAtom(OEAtomBase* atom) {
   auto it = std::find(atoms_.begin(), atoms_.end(), atom);
   if (it == atoms_.end()) return false;
-  for (OEBondBase* bond : std::vector<OEBondBase*>(atom->bonds_)) {
+  for (OEBondBase* bond : atom->bonds_) {
     OEAtomBase* other = bond->GetNbr(atom);
     other->bonds_.erase(std::remove(other->bonds_.begin(), other->bonds_.end(), bond),
                         other->bonds_.end());
     bonds_.erase(std::remove(bonds_.begin(), bonds_.end(), bond), bonds_.end());
-    delete bond;
+    deleted_bonds_.push_back(bond);
   }
+  atom->bonds_.clear();
   coords_.erase(atom->GetIdx());
   atoms_.erase(it);
-  delete atom;
+  atom->parent_ = nullptr;
+  deleted_atoms_.push_back(atom);
   return true;
 }
 
 bool OEMolBase::GetCoords(const OEAtomBase* atom, float* xyz) const {
-  auto it = atom ? coords_.find(atom->GetIdx()) : coords_.end();
+  auto it = atom && atom->GetParent() == this ? coords_.find(atom->GetIdx()) : coords_.end();
   if (it == coords_.end()) {
     xyz[0] = xyz[1] = xyz[2] = 0.0f;
     return false;

@@ -2,9 +2,24 @@
 // trilinear interpolation.
 #include "oesystem.h"
 
-#include <cmath>  // std::isnan
+#include <cmath>      // std::isnan, std::trunc
+#include <cstdint>    // UINT32_MAX
+#include <stdexcept>  // std::length_error
 
 namespace OESystem {
+
+namespace {
+
+// Points along one axis of a box: its extent over the spacing, truncated,
+// plus one. Extents that give no valid count are refused, not wrapped.
+unsigned int box_points(double lower, double upper, double inv_spacing) {
+  const double whole = std::trunc((upper - lower) * inv_spacing);
+  if (!(whole >= -1.0 && whole < static_cast<double>(UINT32_MAX)))
+    throw std::length_error("OEScalarGrid: box extent gives no valid number of points");
+  return static_cast<unsigned int>(whole + 1.0);
+}
+
+}  // namespace
 
 OEScalarGrid::OEScalarGrid() = default;
 
@@ -19,7 +34,7 @@ OEScalarGrid::OEScalarGrid(const double* box, double spacing, const std::string&
   float mid[3];
   const double inv = 1.0 / spacing;
   for (int a = 0; a < 3; ++a) {
-    dims[a] = static_cast<unsigned int>((box[a + 3] - box[a]) * inv) + 1u;
+    dims[a] = box_points(box[a], box[a + 3], inv);
     mid[a] = static_cast<float>(box[a] + box[a + 3]) * 0.5f;
   }
   SetGeometry(dims[0], dims[1], dims[2], mid[0], mid[1], mid[2], static_cast<float>(spacing));
@@ -31,6 +46,11 @@ OEScalarGrid::~OEScalarGrid() = default;
 
 void OEScalarGrid::SetGeometry(unsigned int xdim, unsigned int ydim, unsigned int zdim, float xmid,
                                float ymid, float zmid, float spacing) {
+  // The size is an unsigned 32-bit count of values.
+  const unsigned long long xy = static_cast<unsigned long long>(xdim) * ydim;
+  if (zdim != 0 && xy > UINT32_MAX / zdim)
+    throw std::length_error("OEScalarGrid: more than 2^32 - 1 points");
+  const unsigned long long size = xy * zdim;
   dims_[0] = xdim;
   dims_[1] = ydim;
   dims_[2] = zdim;
@@ -43,7 +63,7 @@ void OEScalarGrid::SetGeometry(unsigned int xdim, unsigned int ydim, unsigned in
     min_[a] = mid_[a] - half;
     max_[a] = mid_[a] + half;
   }
-  values_.assign(static_cast<size_t>(xdim) * ydim * zdim, 0.0f);
+  values_.assign(static_cast<size_t>(size), 0.0f);
 }
 
 float OEScalarGrid::GetValue(unsigned int ix, unsigned int iy, unsigned int iz) const {

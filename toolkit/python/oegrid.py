@@ -1,0 +1,4 @@
+"""Single-precision scalar grids."""
+from .oetoolkit import OEScalarGrid
+
+__all__ = ["OEScalarGrid"]
