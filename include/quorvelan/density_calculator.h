@@ -1,0 +1,46 @@
+// The calculated (model) density map of a molecule: structure factors from
+// Cromer–Mann scattering factors and isotropic B-factors over all reflections
+// within a resolution limit, symmetry images included, an optional flat bulk
+// solvent, optional amplitude scaling in resolution shells, FFT synthesis,
+// and sampling onto the geometry of a reference map scaled to it by least
+// squares at the atoms.
+#pragma once
+
+#include <memory>  // std::unique_ptr
+#include <vector>  // std::vector
+
+#include "oechem.h"               // OEChem::OEMolBase, OEChem::OEAtomBase
+#include "oesystem.h"             // OESystem::OEScalarGrid, OESystem::OEUnaryPredicate
+#include "quorvelan/symop.h"      // SymOp
+#include "quorvelan/unit_cell.h"  // UnitCell
+
+namespace Quorvelan {
+
+class DensityCalculator {
+ public:
+  DensityCalculator(const UnitCell& cell, const std::vector<SymOp>& ops);
+  ~DensityCalculator();
+  DensityCalculator(const DensityCalculator&) = delete;
+  DensityCalculator& operator=(const DensityCalculator&) = delete;
+
+  // A new heap grid, owned by the caller, with the geometry of `grid`. The
+  // cell is treated as orthogonal (lengths only) for reflections and the FFT
+  // box; atom positions use the full cell. `mask` may be null; k_sol = 0
+  // switches bulk solvent off; n_scale_shells = 1 means no shell scaling.
+  // Throws GridError for a resolution that is not positive (NaN included),
+  // n_scale_shells of 0 or 2^32 - 1, or an FFT box (cell lengths over the
+  // grid spacing) with an empty axis or 2^31 points or more; StructureError
+  // when no atom with a scattering factor is selected.
+  OESystem::OEScalarGrid* Calculate(OEChem::OEMolBase& mol, const OESystem::OEScalarGrid& grid,
+                                    double resolution,
+                                    const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask = nullptr,
+                                    double k_sol = 0.35, double b_sol = 46.0,
+                                    bool include_hydrogens = false,
+                                    unsigned int n_scale_shells = 1) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Quorvelan

@@ -1,0 +1,53 @@
+// The density calculator: checks, then structure factors, FFT synthesis,
+// shell scaling, sampling and the final scale, in that order.
+#include "quorvelan/density_calculator.h"
+
+#include <limits>   // std::numeric_limits
+#include <memory>   // std::make_unique
+#include <utility>  // std::move
+
+#include "density_synthesis.h"  // fft_box, synthesize_density, ...
+#include "quorvelan/errors.h"   // GridError
+#include "structure_factors.h"  // model_structure_factors
+
+namespace Quorvelan {
+
+struct DensityCalculator::Impl {
+  UnitCell cell;
+  std::vector<SymOp> ops;
+};
+
+DensityCalculator::DensityCalculator(const UnitCell& cell, const std::vector<SymOp>& ops)
+    : impl_(std::make_unique<Impl>(Impl{cell, ops})) {}
+
+DensityCalculator::~DensityCalculator() = default;
+
+OESystem::OEScalarGrid* DensityCalculator::Calculate(
+    OEChem::OEMolBase& mol, const OESystem::OEScalarGrid& grid, double resolution,
+    const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask, double k_sol, double b_sol,
+    bool include_hydrogens, unsigned int n_scale_shells) const {
+  const UnitCell& cell = impl_->cell;
+  if (!(resolution > 0.0)) throw GridError("Resolution must be positive");
+  if (n_scale_shells == 0) throw GridError("n_scale_shells must be >= 1");
+  // The shell edges hold n_scale_shells + 1 values.
+  if (n_scale_shells == std::numeric_limits<unsigned int>::max())
+    throw GridError("n_scale_shells must be < 4294967295");
+  const double spacing = grid.GetSpacing();
+  const FftBox box = fft_box(cell, spacing);
+
+  const ModelStructureFactors model =
+      model_structure_factors(mol, cell, impl_->ops, resolution, mask, include_hydrogens);
+
+  ComplexBox f = place_structure_factors(box, model.reflections, model.f);
+  if (k_sol != 0.0)
+    add_bulk_solvent(box, cell, build_solvent_mask(mol, cell, impl_->ops, mask, box), k_sol, b_sol, f);
+  std::vector<double> density = synthesize_density(box, cell, std::move(f));
+  if (n_scale_shells > 1) density = scale_in_shells(box, cell, density, grid, resolution, n_scale_shells);
+
+  auto calculated = std::make_unique<OESystem::OEScalarGrid>(grid);
+  sample_periodic_density(box, cell, density, *calculated);
+  scale_to_reference(mol, mask, grid, *calculated);
+  return calculated.release();
+}
+
+}  // namespace Quorvelan

@@ -1,0 +1,324 @@
+// The FFT half of the density synthesis. Every transform gets its own plan
+// (estimate only), executed once and destroyed; every input buffer is
+// released as soon as its transform is done.
+#include "density_synthesis.h"
+
+#include <algorithm>  // std::lower_bound
+#include <cmath>      // std::exp, std::floor, std::fmod, std::isnan, std::round, std::sqrt, std::trunc
+#include <cstdint>    // uint32_t
+#include <limits>     // std::numeric_limits
+#include <new>        // std::bad_alloc
+#include <utility>    // std::move
+
+#include <fftw3.h>  // fftw_plan_dft_3d, fftw_execute, fftw_alloc_complex
+
+#include "quorvelan/errors.h"  // GridError
+#include "quorvelan/grid.h"    // get_grid_params, grid_contains, interpolate_density
+
+namespace Quorvelan {
+
+ComplexBox::ComplexBox(size_t n) : data_(fftw_alloc_complex(n)), size_(n) {
+  if (!data_ && n > 0) throw std::bad_alloc();
+  for (size_t m = 0; m < n; ++m) data_[m][0] = data_[m][1] = 0.0;
+}
+
+ComplexBox::~ComplexBox() { fftw_free(data_); }
+
+namespace {
+
+// Unnormalised 3-D transform of `in` into a new box; sign is FFTW_FORWARD or
+// FFTW_BACKWARD.
+ComplexBox transform(const FftBox& box, ComplexBox& in, int sign) {
+  ComplexBox out(box.size());
+  fftw_plan plan = fftw_plan_dft_3d(box.nx, box.ny, box.nz, in.data(), out.data(), sign, FFTW_ESTIMATE);
+  if (!plan) throw std::bad_alloc();
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+  return out;
+}
+
+// A real array as a complex box with zero imaginary parts.
+ComplexBox complex_from_real(const std::vector<double>& values) {
+  ComplexBox out(values.size());
+  for (size_t m = 0; m < values.size(); ++m) out.data()[m][0] = values[m];
+  return out;
+}
+
+int frequency(int i, int n) { return i <= n / 2 ? i : i - n; }
+
+int wrap_index(int m, int n) { return ((m % n) + n) % n; }
+
+// s² of every box point, in box order.
+std::vector<double> reciprocal_length_squared(const FftBox& box, const UnitCell& cell) {
+  std::vector<double> s2(box.size());
+  for (int i = 0; i < box.nx; ++i) {
+    const double hi = frequency(i, box.nx) / cell.a;
+    for (int j = 0; j < box.ny; ++j) {
+      const double kj = frequency(j, box.ny) / cell.b;
+      for (int k = 0; k < box.nz; ++k) {
+        const double lk = frequency(k, box.nz) / cell.c;
+        s2[box.index(i, j, k)] = kj * kj + hi * hi + lk * lk;
+      }
+    }
+  }
+  return s2;
+}
+
+double amplitude(const double (&f)[2]) { return std::sqrt(f[0] * f[0] + f[1] * f[1]); }
+
+}  // namespace
+
+FftBox fft_box(const UnitCell& cell, double spacing) {
+  const double n[3] = {std::round(cell.a / spacing), std::round(cell.b / spacing),
+                       std::round(cell.c / spacing)};
+  for (double points : n)
+    if (!(points >= 1.0))
+      throw GridError("Unit cell too small for the grid spacing: the FFT box needs at least one point per axis");
+  if (n[0] * n[1] * n[2] >= 2147483648.0)
+    throw GridError("Unit cell too large for the grid spacing: the FFT box needs fewer than 2^31 points");
+  return {static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2])};
+}
+
+ComplexBox place_structure_factors(const FftBox& box, const std::vector<Reflection>& reflections,
+                                   const StructureFactors& f) {
+  ComplexBox out(box.size());
+  for (size_t r = 0; r < reflections.size(); ++r) {
+    const Reflection& refl = reflections[r];
+    double* value = out.data()[box.index(wrap_index(refl.h, box.nx), wrap_index(refl.k, box.ny),
+                                         wrap_index(refl.l, box.nz))];
+    value[0] += f.re[r];
+    value[1] += f.im[r];
+  }
+  return out;
+}
+
+namespace {
+
+// The box indices along one axis that can lie within `reach` Å of the
+// fractional position p by minimum image: a window one point wider than the
+// reach on each side, or the whole axis when the window would cover it or
+// cannot be placed. Indices outside the window fail the distance test for
+// certain, so skipping them changes no result.
+struct IndexWindow {
+  int first, count, n;
+  int operator[](int m) const { return wrap_index(first + m, n); }
+};
+
+IndexWindow index_window(double p, double reach, double length, int n) {
+  const double whole = std::floor(p);
+  const double lo = std::floor((p - whole - reach / length) * n) - 1;
+  const double hi = std::ceil((p - whole + reach / length) * n) + 1;
+  if (!(std::fabs(p) < 1e9 && hi - lo + 1 < n)) return {0, n, n};
+  return {static_cast<int>(lo), static_cast<int>(hi - lo) + 1, n};
+}
+
+}  // namespace
+
+std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
+                                       const std::vector<SymOp>& ops,
+                                       const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
+                                       const FftBox& box) {
+  std::vector<double> solvent(box.size(), 1.0);
+  const std::vector<SymOp> images = ops.empty() ? std::vector<SymOp>{SymOp()} : ops;
+  std::vector<double> fx(box.nx), fy(box.ny), fz(box.nz);
+  for (int i = 0; i < box.nx; ++i) fx[i] = double(i) / box.nx;
+  for (int j = 0; j < box.ny; ++j) fy[j] = double(j) / box.ny;
+  for (int k = 0; k < box.nz; ++k) fz[k] = double(k) / box.nz;
+  // Minimum-image distance along one axis, in ångström.
+  auto minimum_image = [](double d, double length) { return (d - std::round(d)) * length; };
+
+  for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+    if (atom->GetAtomicNum() == 1) continue;
+    if (mask && !(*mask)(*atom)) continue;
+    float xyz[3];
+    mol.GetCoords(&*atom, xyz);
+    const double u[3] = {xyz[0] / cell.a, xyz[1] / cell.b, xyz[2] / cell.c};
+    const double radius = atom->GetRadius();
+    const double r_ex = (radius <= 0.0 ? 1.7 : radius) + 1.4;
+    if (std::isnan(r_ex)) continue;  // a NaN radius excludes nothing
+    const double r2 = r_ex * r_ex;
+    for (const SymOp& op : images) {
+      const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
+      const IndexWindow wx = index_window(p[0], r_ex, cell.a, box.nx);
+      const IndexWindow wy = index_window(p[1], r_ex, cell.b, box.ny);
+      const IndexWindow wz = index_window(p[2], r_ex, cell.c, box.nz);
+      for (int mi = 0; mi < wx.count; ++mi) {
+        const int i = wx[mi];
+        const double dx = minimum_image(fx[i] - p[0], cell.a);
+        // dx² alone already too far rules out every (j, k) of this i.
+        if (dx * dx > r2) continue;
+        for (int mj = 0; mj < wy.count; ++mj) {
+          const int j = wy[mj];
+          const double dy = minimum_image(fy[j] - p[1], cell.b);
+          const double dxy2 = dx * dx + dy * dy;
+          if (dxy2 > r2) continue;
+          double* row = solvent.data() + box.index(i, j, 0);
+          for (int mk = 0; mk < wz.count; ++mk) {
+            const int k = wz[mk];
+            const double dz = minimum_image(fz[k] - p[2], cell.c);
+            if (dxy2 + dz * dz <= r2) row[k] = 0.0;
+          }
+        }
+      }
+    }
+  }
+  return solvent;
+}
+
+void add_bulk_solvent(const FftBox& box, const UnitCell& cell, const std::vector<double>& solvent,
+                      double k_sol, double b_sol, ComplexBox& f) {
+  ComplexBox f_mask = [&] {
+    ComplexBox in = complex_from_real(solvent);
+    return transform(box, in, FFTW_FORWARD);
+  }();
+  const std::vector<double> s2 = reciprocal_length_squared(box, cell);
+  for (size_t m = 0; m < box.size(); ++m) {
+    const double scale = k_sol * std::exp(s2[m] * (-b_sol) * 0.25);
+    f.data()[m][0] += scale * f_mask.data()[m][0];
+    f.data()[m][1] += scale * f_mask.data()[m][1];
+  }
+}
+
+std::vector<double> synthesize_density(const FftBox& box, const UnitCell& cell, ComplexBox f) {
+  const ComplexBox map = [&] {
+    ComplexBox in = std::move(f);
+    return transform(box, in, FFTW_BACKWARD);
+  }();
+  const double n = double(box.size());
+  const double volume = cell.b * cell.a * cell.c;
+  std::vector<double> density(box.size());
+  for (size_t m = 0; m < box.size(); ++m) density[m] = (n / volume) * map.data()[m][0] / n;
+  return density;
+}
+
+std::vector<double> shell_edges(double resolution, unsigned int n_shells) {
+  std::vector<double> edges(size_t(n_shells) + 1);
+  for (size_t t = 0; t <= n_shells; ++t) edges[t] = double(t) * (1.0 / (resolution * resolution)) / n_shells;
+  return edges;
+}
+
+long long shell_of(const std::vector<double>& edges, double s2) {
+  const size_t upper = size_t(std::lower_bound(edges.begin(), edges.end(), s2) - edges.begin());
+  return upper >= 1 && upper < edges.size() ? static_cast<long long>(upper) - 1 : -1;
+}
+
+std::vector<double> scale_in_shells(const FftBox& box, const UnitCell& cell,
+                                    const std::vector<double>& density,
+                                    const OESystem::OEScalarGrid& reference, double resolution,
+                                    unsigned int n_shells) {
+  ComplexBox fc = [&] {
+    ComplexBox in = complex_from_real(density);
+    return transform(box, in, FFTW_FORWARD);
+  }();
+  const ComplexBox fo = [&] {
+    ComplexBox in(box.size());
+    const double x_lo = reference.GetXMin(), y_lo = reference.GetYMin(), z_lo = reference.GetZMin();
+    for (int i = 0; i < box.nx; ++i)
+      for (int j = 0; j < box.ny; ++j)
+        for (int k = 0; k < box.nz; ++k)
+          in.data()[box.index(i, j, k)][0] =
+              interpolate_density(reference, double(i) / box.nx * cell.a + x_lo,
+                                  double(j) / box.ny * cell.b + y_lo,
+                                  double(k) / box.nz * cell.c + z_lo, 0.0);
+    return transform(box, in, FFTW_FORWARD);
+  }();
+
+  // One pass finds each point's shell; the sums of a shell still run in box
+  // order, as a pass per shell would add them.
+  const std::vector<double> edges = shell_edges(resolution, n_shells);
+  const std::vector<double> s2 = reciprocal_length_squared(box, cell);
+  // n_shells < 2^32 - 1, so no shell index reaches kNoShell.
+  constexpr uint32_t kNoShell = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> shell(box.size());
+  for (size_t m = 0; m < box.size(); ++m) {
+    const long long t = shell_of(edges, s2[m]);
+    shell[m] = t < 0 ? kNoShell : uint32_t(t);
+  }
+  std::vector<double> num(n_shells, 0.0), den(n_shells, 0.0);
+  for (size_t m = 0; m < box.size(); ++m) {
+    if (shell[m] == kNoShell) continue;
+    const double a_fc = amplitude(fc.data()[m]);
+    num[shell[m]] += amplitude(fo.data()[m]) * a_fc;
+    den[shell[m]] += a_fc * a_fc;
+  }
+  for (size_t m = 0; m < box.size(); ++m) {
+    if (shell[m] == kNoShell || !(den[shell[m]] > 0.0)) continue;
+    const double k = num[shell[m]] / den[shell[m]];
+    fc.data()[m][0] *= k;
+    fc.data()[m][1] *= k;
+  }
+
+  const ComplexBox map = transform(box, fc, FFTW_BACKWARD);
+  const double n = double(box.size());
+  std::vector<double> scaled(box.size());
+  for (size_t m = 0; m < box.size(); ++m) scaled[m] = map.data()[m][0] / n;
+  return scaled;
+}
+
+void sample_periodic_density(const FftBox& box, const UnitCell& cell,
+                             const std::vector<double>& density, OESystem::OEScalarGrid& grid) {
+  const GridParams params = get_grid_params(grid);
+  // Box cell and weights of one coordinate along an axis of period `length`.
+  struct Axis {
+    int i0, i1;
+    double w;
+    bool finite;
+  };
+  auto locate = [](double p, double length, int n) {
+    double f = std::fmod(p / length, 1.0);
+    if (f < 0) f += 1.0;
+    const double g = n * f;
+    if (!std::isfinite(g)) return Axis{0, 0, 0.0, false};
+    const double whole = std::trunc(g);
+    const int i0 = wrap_index(static_cast<int>(whole), n);
+    return Axis{i0, (i0 + 1) % n, g - whole, true};
+  };
+  std::vector<Axis> x_axis(params.x_dim);
+  for (unsigned int ix = 0; ix < params.x_dim; ++ix)
+    x_axis[ix] = locate(ix * params.spacing + params.x_origin, cell.a, box.nx);
+  float* values = grid.GetValues();
+  for (unsigned int iz = 0; iz < params.z_dim; ++iz) {
+    const Axis z = locate(iz * params.spacing + params.z_origin, cell.c, box.nz);
+    for (unsigned int iy = 0; iy < params.y_dim; ++iy) {
+      const Axis y = locate(iy * params.spacing + params.y_origin, cell.b, box.ny);
+      for (unsigned int ix = 0; ix < params.x_dim; ++ix) {
+        const Axis& x = x_axis[ix];
+        const size_t out = ix + size_t(params.x_dim) * (iy + size_t(params.y_dim) * iz);
+        if (!(x.finite && y.finite && z.finite)) {
+          values[out] = std::numeric_limits<float>::quiet_NaN();
+          continue;
+        }
+        auto rho = [&](int i, int j, int k) { return density[box.index(i, j, k)]; };
+        const double ux = 1.0 - x.w, uy = 1.0 - y.w, uz = 1.0 - z.w;
+        const double v = ux * uy * uz * rho(x.i0, y.i0, z.i0) + x.w * uy * uz * rho(x.i1, y.i0, z.i0) +
+                         ux * y.w * uz * rho(x.i0, y.i1, z.i0) + ux * uy * z.w * rho(x.i0, y.i0, z.i1) +
+                         x.w * y.w * uz * rho(x.i1, y.i1, z.i0) + x.w * uy * z.w * rho(x.i1, y.i0, z.i1) +
+                         ux * y.w * z.w * rho(x.i0, y.i1, z.i1) + x.w * y.w * z.w * rho(x.i1, y.i1, z.i1);
+        values[out] = static_cast<float>(v);
+      }
+    }
+  }
+}
+
+void scale_to_reference(const OEChem::OEMolBase& mol,
+                        const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
+                        const OESystem::OEScalarGrid& reference, OESystem::OEScalarGrid& calculated) {
+  double num = 0.0, den = 0.0;
+  for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+    if (atom->GetAtomicNum() == 1) continue;
+    if (mask && !(*mask)(*atom)) continue;
+    float xyz[3];
+    mol.GetCoords(&*atom, xyz);
+    if (!grid_contains(reference, xyz[0], xyz[1], xyz[2])) continue;
+    const double o = OESystem::OEFloatTrilinearInterpolate(reference, xyz[0], xyz[1], xyz[2], 0.0f);
+    const double c = OESystem::OEFloatTrilinearInterpolate(calculated, xyz[0], xyz[1], xyz[2], 0.0f);
+    num += o * c;
+    den += c * c;
+  }
+  if (!(den > 0.0)) return;
+  const double k = num / den;
+  float* values = calculated.GetValues();
+  for (size_t m = 0, n = calculated.GetSize(); m < n; ++m) values[m] = static_cast<float>(values[m] * k);
+}
+
+}  // namespace Quorvelan

@@ -1,0 +1,348 @@
+// The density calculator: argument checks, the FFT box, bulk solvent, shell
+// scaling, periodic sampling, the final scale, and whole maps of small
+// models checked against closed forms.
+#include <gtest/gtest.h>
+
+#include <omp.h>  // omp_set_num_threads
+
+#include <climits>  // UINT_MAX
+#include <cmath>    // std::exp, std::nextafter
+#include <cstring>  // std::memcmp
+#include <memory>   // std::unique_ptr
+#include <string>
+
+#include "density_synthesis.h"
+#include "quorvelan/density_calculator.h"
+#include "quorvelan/errors.h"
+#include "quorvelan/scattering.h"
+#include "quorvelan/symop.h"
+#include "score_fixtures.h"       // add_atom
+#include "structure_factors.h"    // generate_reflections
+#include "support/pdb_reader.h"   // ReadPdb
+
+using namespace Quorvelan;
+using score_test::add_atom;
+
+namespace {
+
+const UnitCell kCube(10, 10, 10, 90, 90, 90);
+
+// A grid of n points per axis, spacing 1, whose first point is at `first`
+// on every axis.
+std::unique_ptr<OESystem::OEScalarGrid> unit_grid(unsigned int n, float first, float value = 0.0f) {
+  const float mid = first + (n - 1) * 0.5f;
+  auto grid = std::make_unique<OESystem::OEScalarGrid>(n, n, n, mid, mid, mid, 1.0f);
+  for (size_t m = 0; m < grid->GetSize(); ++m) grid->GetValues()[m] = value;
+  return grid;
+}
+
+size_t count_zeros(const std::vector<double>& values) {
+  size_t n = 0;
+  for (double v : values) n += v == 0.0;
+  return n;
+}
+
+}  // namespace
+
+TEST(DensityCalculator, RejectsBadArgumentsBeforeAnyWork) {
+  OEChem::OEGraphMol carbon, empty, hydrogens;
+  add_atom(carbon, 6, 1, 1, 1);
+  add_atom(hydrogens, 1, 1, 1, 1);
+  const auto grid = unit_grid(4, 0.0f);
+  struct Case {
+    UnitCell cell;
+    OEChem::OEGraphMol* mol;
+    double resolution;
+    unsigned int shells;
+    const char* message;
+  } cases[] = {
+      {kCube, &carbon, 0.0, 0, "Resolution must be positive"},
+      {kCube, &carbon, -1.0, 1, "Resolution must be positive"},
+      {kCube, &carbon, NAN, 1, "Resolution must be positive"},
+      {kCube, &carbon, 2.0, 0, "n_scale_shells must be >= 1"},
+      {kCube, &carbon, 2.0, UINT_MAX, "n_scale_shells must be < 4294967295"},
+      {UnitCell(0.4, 10, 10, 90, 90, 90), &empty, 2.0, 1,
+       "Unit cell too small for the grid spacing: the FFT box needs at least one point per axis"},
+      {UnitCell(2048, 1024, 1024, 90, 90, 90), &carbon, 2.0, 1,
+       "Unit cell too large for the grid spacing: the FFT box needs fewer than 2^31 points"},
+      {UnitCell(NAN, 10, 10, 90, 90, 90), &carbon, 2.0, 1,
+       "Unit cell too small for the grid spacing: the FFT box needs at least one point per axis"},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::unique_ptr<OESystem::OEScalarGrid>(
+          DensityCalculator(c.cell, {}).Calculate(*c.mol, *grid, c.resolution, nullptr, 0.35, 46.0, false, c.shells));
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const GridError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  for (OEChem::OEGraphMol* mol : {&empty, &hydrogens})
+    EXPECT_THROW(DensityCalculator(kCube, {}).Calculate(*mol, *grid, 2.0), StructureError);
+  // With include_hydrogens the hydrogen alone makes a map.
+  std::unique_ptr<OESystem::OEScalarGrid> map(
+      DensityCalculator(kCube, {}).Calculate(hydrogens, *grid, 2.0, nullptr, 0.0, 46.0, true));
+  EXPECT_EQ(map->GetSize(), grid->GetSize());
+}
+
+TEST(FftBox, CellLengthsOverSpacingRounded) {
+  struct Case {
+    double length, spacing;
+    int n;  // 0: rejected
+  } cases[] = {{20, 1.0, 20}, {20, 0.7, 29}, {0.5, 1.0, 1}, {0.49, 1.0, 0}, {20, 0.0, 0}};
+  for (const Case& c : cases) {
+    const UnitCell cell(c.length, c.length, c.length, 90, 90, 90);
+    if (c.n == 0) {
+      EXPECT_THROW(fft_box(cell, c.spacing), GridError) << c.length << " " << c.spacing;
+      continue;
+    }
+    const FftBox box = fft_box(cell, c.spacing);
+    EXPECT_EQ(box.nx, c.n);
+    EXPECT_EQ(box.nz, c.n);
+  }
+  EXPECT_EQ(fft_box(UnitCell(2047, 1024, 1024, 90, 90, 90), 1.0).size(), 2047u << 20);
+  EXPECT_THROW(fft_box(UnitCell(2048, 1024, 1024, 90, 90, 90), 1.0), GridError);
+}
+
+// Box of 10 points per axis over a 30 Å cube: neighbours lie 3 Å apart, so
+// the exclusion radius decides between the atom's point alone and the point
+// with its six neighbours.
+TEST(SolventMask, ExclusionRadiusIsInclusive) {
+  const UnitCell cell(30, 30, 30, 90, 90, 90);
+  const FftBox box{10, 10, 10};
+  struct Case {
+    double radius;
+    size_t excluded;
+  } cases[] = {{0.0, 7}, {-1.0, 7}, {1.6, 7}, {1.5, 1}, {NAN, 0}};
+  for (const Case& c : cases) {
+    OEChem::OEGraphMol mol;
+    add_atom(mol, 6, 0, 0, 0)->SetRadius(c.radius);
+    const std::vector<double> mask = build_solvent_mask(mol, cell, {}, nullptr, box);
+    EXPECT_EQ(count_zeros(mask), c.excluded) << c.radius;
+    if (c.excluded == 7) {
+      EXPECT_EQ(mask[box.index(9, 0, 0)], 0.0);  // minimum image across the edge
+      EXPECT_EQ(mask[box.index(1, 1, 0)], 1.0);
+    }
+  }
+}
+
+TEST(SolventMask, OperatorsHydrogensAndMask) {
+  const UnitCell cell(30, 30, 30, 90, 90, 90);
+  const FftBox box{10, 10, 10};
+  OEChem::OEGraphMol mol;
+  add_atom(mol, 6, 0, 0, 0);
+  add_atom(mol, 1, 15, 15, 15);  // hydrogens never exclude solvent
+  add_atom(mol, 0, 0, 15, 0);    // a wildcard atom does
+  // Given operators replace the identity rather than add to it.
+  const std::vector<double> shifted =
+      build_solvent_mask(mol, cell, SymOp::ParseAll("x+1/2,y,z"), nullptr, box);
+  EXPECT_EQ(count_zeros(shifted), 14u);
+  EXPECT_EQ(shifted[box.index(0, 0, 0)], 1.0);
+  EXPECT_EQ(shifted[box.index(5, 0, 0)], 0.0);
+  EXPECT_EQ(shifted[box.index(5, 5, 0)], 0.0);
+  EXPECT_EQ(shifted[box.index(5, 5, 5)], 1.0);
+  const OEChem::OEHasAtomicNum carbon(6);
+  const std::vector<double> masked = build_solvent_mask(mol, cell, {}, &carbon, box);
+  EXPECT_EQ(count_zeros(masked), 7u);
+  EXPECT_EQ(masked[box.index(0, 0, 0)], 0.0);
+}
+
+// The mask as the plain loop over every box point per atom image; the
+// calculator's must equal it point for point.
+std::vector<double> plain_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
+                                       const std::vector<SymOp>& ops, const FftBox& box) {
+  std::vector<double> solvent(box.size(), 1.0);
+  auto image = [](double d, double length) { return (d - std::round(d)) * length; };
+  for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+    float xyz[3];
+    mol.GetCoords(&*atom, xyz);
+    const double r = (atom->GetRadius() <= 0.0 ? 1.7 : atom->GetRadius()) + 1.4;
+    for (const SymOp& op : ops) {
+      const std::array<double, 3> p = op.Apply(xyz[0] / cell.a, xyz[1] / cell.b, xyz[2] / cell.c);
+      for (int i = 0; i < box.nx; ++i)
+        for (int j = 0; j < box.ny; ++j)
+          for (int k = 0; k < box.nz; ++k) {
+            const double dx = image(double(i) / box.nx - p[0], cell.a);
+            const double dy = image(double(j) / box.ny - p[1], cell.b);
+            const double dz = image(double(k) / box.nz - p[2], cell.c);
+            if (dx * dx + dy * dy + dz * dz <= r * r) solvent[box.index(i, j, k)] = 0.0;
+          }
+    }
+  }
+  return solvent;
+}
+
+TEST(SolventMask, EqualsThePlainLoopOverEveryPoint) {
+  const UnitCell cell(23.3, 17.9, 31.1, 90, 90, 90);
+  const FftBox box{31, 24, 40};
+  const std::vector<SymOp> ops = SymOp::ParseAll("x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2");
+  OEChem::OEGraphMol mol;
+  // Inside, on and beyond the cell edges, far outside, and with radii of
+  // every kind including one that covers the whole cell along an axis.
+  const float sites[][4] = {{0, 0, 0, 0},        {23.3f, 17.9f, 31.1f, 1.2f}, {-0.4f, 9, 30.9f, 0},
+                            {120.7f, -55, 3, 2}, {11.65f, 8.95f, 15.55f, 0},  {5, 5, 5, 6.6f}};
+  for (const auto& site : sites) add_atom(mol, 8, site[0], site[1], site[2])->SetRadius(site[3]);
+  const std::vector<double> solvent = build_solvent_mask(mol, cell, ops, nullptr, box);
+  EXPECT_EQ(solvent, plain_solvent_mask(mol, cell, ops, box));
+  const size_t excluded = count_zeros(solvent);
+  EXPECT_TRUE(excluded > box.size() / 10 && excluded < box.size() * 9 / 10) << excluded;
+}
+
+TEST(BulkSolvent, AddsTheMaskTransformAtEveryFrequency) {
+  const UnitCell cell(8, 10, 12, 90, 90, 90);
+  const FftBox box{4, 5, 6};
+  std::vector<double> solvent(box.size(), 1.0);
+  solvent[box.index(0, 0, 0)] = 0.0;
+  solvent[box.index(1, 2, 3)] = 0.0;
+  ComplexBox f(box.size());
+  f.data()[box.index(0, 0, 0)][0] = 2.0;
+  add_bulk_solvent(box, cell, solvent, 0.35, 46.0, f);
+  // At the origin the transform is the number of solvent points.
+  EXPECT_NEAR(f.data()[0][0], 2.0 + 0.35 * (box.size() - 2), 1e-12);
+  EXPECT_NEAR(f.data()[0][1], 0.0, 1e-12);
+  // At (h, k, l) = (1, -1, 2), the mask's transform is minus the terms of
+  // the two excluded points.
+  const double s2 = 1.0 / 64 + 1.0 / 100 + 4.0 / 144;
+  const double phase = -2 * M_PI * (1 * 1.0 / 4 + -1 * 2.0 / 5 + 2 * 3.0 / 6);
+  const double scale = 0.35 * std::exp(-46.0 * s2 / 4);
+  const double* value = f.data()[box.index(1, 4, 2)];
+  EXPECT_NEAR(value[0], scale * (-1 - std::cos(phase)), 1e-12);
+  EXPECT_NEAR(value[1], scale * -std::sin(phase), 1e-12);
+}
+
+TEST(ShellScaling, ShellsSplitTheRangeHalfOpenBelow) {
+  const std::vector<double> edges = shell_edges(2.0, 2);
+  ASSERT_EQ(edges.size(), 3u);
+  EXPECT_EQ(edges[1], 0.125);
+  EXPECT_EQ(edges[2], 0.25);
+  struct Case {
+    double s2;
+    long long shell;
+  } cases[] = {{0.0, -1}, {1e-9, 0}, {0.125, 0}, {std::nextafter(0.125, 1.0), 1},
+               {0.25, 1}, {std::nextafter(0.25, 1.0), -1}, {NAN, -1}};
+  for (const Case& c : cases) EXPECT_EQ(shell_of(edges, c.s2), c.shell) << c.s2;
+  EXPECT_EQ(shell_of(shell_edges(2.0, 1), 0.25), 0);
+}
+
+// Against an empty reference every shell scales to zero: what remains is the
+// mean (the origin lies in no shell) and frequencies beyond the limit.
+TEST(ShellScaling, EmptyReferenceKeepsOriginAndFrequenciesBeyondTheLimit) {
+  const FftBox box{8, 8, 8};
+  const UnitCell cell(8, 8, 8, 90, 90, 90);
+  std::vector<double> density(box.size());
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j)
+      for (int k = 0; k < 8; ++k)
+        density[box.index(i, j, k)] = 1.0 + std::cos(2 * M_PI * i / 8) + 0.5 * std::cos(2 * M_PI * 3 * j / 8);
+  const auto reference = unit_grid(8, 0.0f);
+  // The frequency 1/8 Å⁻¹ lies within 1/d = 0.2, 3/8 beyond it.
+  for (unsigned int shells : {2u, 5u}) {
+    const std::vector<double> scaled = scale_in_shells(box, cell, density, *reference, 5.0, shells);
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j)
+        EXPECT_NEAR(scaled[box.index(i, j, 3)], 1.0 + 0.5 * std::cos(2 * M_PI * 3 * j / 8), 1e-12);
+  }
+}
+
+TEST(PeriodicSampling, RepeatsTheCellAndInterpolates) {
+  const FftBox box{10, 10, 10};
+  std::vector<double> density(box.size());
+  for (size_t m = 0; m < density.size(); ++m) density[m] = double(m % 997);
+  // Points at x = -20.5 and -19.5, halfway between box points two periods
+  // below the cell; the first wraps around the box edge.
+  OESystem::OEScalarGrid grid(2, 1, 1, -20.0f, 0.0f, 0.0f, 1.0f);
+  sample_periodic_density(box, kCube, density, grid);
+  EXPECT_FLOAT_EQ(grid.GetValue(0, 0, 0), 0.5 * (density[box.index(9, 0, 0)] + density[box.index(0, 0, 0)]));
+  EXPECT_FLOAT_EQ(grid.GetValue(1, 0, 0), 0.5 * (density[box.index(0, 0, 0)] + density[box.index(1, 0, 0)]));
+  // Points on box points, periods above the cell.
+  OESystem::OEScalarGrid far(3, 3, 3, 31.0f, 42.0f, 53.0f, 1.0f);
+  sample_periodic_density(box, kCube, density, far);
+  for (unsigned int ix = 0; ix < 3; ++ix)
+    for (unsigned int iy = 0; iy < 3; ++iy)
+      for (unsigned int iz = 0; iz < 3; ++iz)
+        EXPECT_FLOAT_EQ(far.GetValue(ix, iy, iz), density[box.index(ix, 1 + iy, 2 + iz)]);
+}
+
+TEST(FinalScale, LeastSquaresAtHeavyAtomsInsideTheReference) {
+  const auto reference = unit_grid(5, 0.0f, 3.0f);
+  struct Case {
+    unsigned int atomic_number;
+    float x;
+    bool scaled;
+  } cases[] = {{6, 2.0f, true},   {0, 2.0f, true},  {1, 2.0f, false},
+               // Outside, or inside without a complete cell (interpolates to 0).
+               {6, 4.5f, false},  {6, -0.5f, false}, {6, 4.0f, false}};
+  for (const Case& c : cases) {
+    OEChem::OEGraphMol mol;
+    add_atom(mol, c.atomic_number, c.x, 2.0f, 2.0f);
+    auto calculated = unit_grid(5, 0.0f, 2.0f);
+    scale_to_reference(mol, nullptr, *reference, *calculated);
+    EXPECT_EQ(calculated->GetValues()[7], c.scaled ? 3.0f : 2.0f) << c.atomic_number << " " << c.x;
+  }
+  // Masked atoms do not count.
+  OEChem::OEGraphMol mol;
+  add_atom(mol, 6, 2.0f, 2.0f, 2.0f);
+  const OEChem::OEHasAtomicNum oxygen(8);
+  auto calculated = unit_grid(5, 0.0f, 2.0f);
+  scale_to_reference(mol, &oxygen, *reference, *calculated);
+  EXPECT_EQ(calculated->GetValues()[7], 2.0f);
+}
+
+// One carbon in a 10 Å cube, the reference grid a period away from it so the
+// final scale is skipped: at the atom's image the map is sum(f0·T)/V.
+TEST(DensityCalculator, SingleAtomMapMatchesClosedForms) {
+  OEChem::OEGraphMol mol;
+  add_atom(mol, 6, 3, 4, 6);
+  const auto reference = unit_grid(10, 10.0f, 0.0f);
+  reference->SetTitle("reference");
+  const DensityCalculator calculator(kCube, {});
+  std::unique_ptr<OESystem::OEScalarGrid> map(calculator.Calculate(mol, *reference, 2.5, nullptr, 0.0));
+  EXPECT_EQ(map->GetXDim(), 10u);
+  EXPECT_EQ(map->GetXMid(), reference->GetXMid());
+  EXPECT_EQ(map->GetSpacing(), reference->GetSpacing());
+  EXPECT_EQ(map->GetTitle(), "reference");
+
+  const CromerMannCoeffs& carbon = *get_scattering_factors(6);
+  double peak = 0;
+  for (const Reflection& r : generate_reflections(10, 10, 10, 2.5))
+    peak += carbon.Evaluate(r.stol2) * std::exp(-20 * r.stol2);
+  peak /= 1000;
+  EXPECT_NEAR(map->GetValue(3, 4, 6), peak, 1e-6 * peak);
+  double mean = 0;
+  for (size_t m = 0; m < map->GetSize(); ++m) {
+    EXPECT_LE(map->GetValues()[m], map->GetValue(3, 4, 6));
+    mean += map->GetValues()[m];
+  }
+  EXPECT_NEAR(mean / map->GetSize(), 0.0, 1e-6);  // F(000) is not among the reflections
+
+  // Bulk solvent adds k_sol·n_solvent/V to the mean.
+  std::unique_ptr<OESystem::OEScalarGrid> solvated(calculator.Calculate(mol, *reference, 2.5));
+  const size_t solvent_points =
+      1000 - count_zeros(build_solvent_mask(mol, kCube, {}, nullptr, FftBox{10, 10, 10}));
+  double solvated_mean = 0;
+  for (size_t m = 0; m < solvated->GetSize(); ++m) solvated_mean += solvated->GetValues()[m];
+  EXPECT_NEAR(solvated_mean / solvated->GetSize(), 0.35 * solvent_points / 1000, 1e-6);
+
+  // A reference of zeros around the atom scales the map to zero.
+  const auto zeros = unit_grid(10, 0.0f, 0.0f);
+  std::unique_ptr<OESystem::OEScalarGrid> scaled(calculator.Calculate(mol, *zeros, 2.5));
+  for (size_t m = 0; m < scaled->GetSize(); ++m) ASSERT_EQ(scaled->GetValues()[m], 0.0f);
+}
+
+TEST(DensityCalculator, MapIsBitIdenticalForAnyThreadCount) {
+  const quorvelan_test::PdbModel pdb =
+      quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/1aki.pdb");
+  const DensityCalculator calculator(
+      UnitCell(pdb.cell[0], pdb.cell[1], pdb.cell[2], pdb.cell[3], pdb.cell[4], pdb.cell[5]),
+      SymOp::ParseAll("x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2"));
+  OESystem::OEScalarGrid reference(40, 40, 30, 20.0f, 20.0f, 15.0f, 1.0f);
+  for (size_t m = 0; m < reference.GetSize(); ++m) reference.GetValues()[m] = float(std::sin(0.01 * m));
+  const int threads = omp_get_max_threads();
+  std::unique_ptr<OESystem::OEScalarGrid> maps[2];
+  for (int t = 0; t < 2; ++t) {
+    omp_set_num_threads(t == 0 ? 1 : std::max(threads, 8));
+    maps[t].reset(calculator.Calculate(*pdb.mol, reference, 3.0, nullptr, 0.35, 46.0, false, 3));
+  }
+  omp_set_num_threads(threads);
+  EXPECT_EQ(std::memcmp(maps[0]->GetValues(), maps[1]->GetValues(), reference.GetSize() * sizeof(float)), 0);
+}

@@ -1,0 +1,170 @@
+// Map operations: scaling, combination, difference to calculated, and the
+// periodic wrap with a padded map.
+#include <gtest/gtest.h>
+
+#include <array>   // std::array
+#include <cmath>   // std::isnan, NAN
+#include <memory>  // std::unique_ptr
+
+#include "quorvelan/errors.h"
+#include "quorvelan/grid.h"
+#include "quorvelan/map_ops.h"
+#include "score_fixtures.h"
+
+using namespace Quorvelan;
+using score_test::add_atom;
+using score_test::constant_grid;
+using score_test::make_grid;
+
+namespace {
+
+std::unique_ptr<OESystem::OEScalarGrid> owned(OESystem::OEScalarGrid* grid) {
+  return std::unique_ptr<OESystem::OEScalarGrid>(grid);
+}
+
+void expect_all(const OESystem::OEScalarGrid& grid, float value) {
+  for (unsigned int i = 0; i < grid.GetSize(); ++i) ASSERT_EQ(grid.GetValues()[i], value) << i;
+}
+
+}  // namespace
+
+TEST(ScaleMap, MultipliesEveryValueAndKeepsNaN) {
+  struct Case {
+    double factor;
+    float in, out;
+  } cases[] = {{0.0, 3.5f, 0.0f}, {-1.0, 3.5f, -3.5f}, {0.5, -3.0f, -1.5f}};
+  for (const Case& c : cases) {
+    auto grid = constant_grid(3, 0.0f, 1.0f, c.in);
+    scale_map(*grid, c.factor);
+    expect_all(*grid, c.out);
+  }
+  auto grid = constant_grid(2, 0.0f, 1.0f, NAN);
+  scale_map(*grid, 0.0);
+  EXPECT_TRUE(std::isnan(grid->GetValues()[0]));
+}
+
+TEST(CombineMaps, OperatorsValueByValue) {
+  auto a = make_grid(2, 1.0f, 1.0f, [](double x, double, double) { return float(x); });
+  auto b = constant_grid(2, 5.0f, 1.0f, 1.0f);  // other centre: not compared
+  b->GetValues()[0] = NAN;
+  struct Case {
+    MapOp op;
+    float first, others_at_x1;  // value 0 (a = 0.5, b = NaN), a value with a = 1.5, b = 1
+    bool first_nan;
+  } cases[] = {{MapOp::ADD, 0, 2.5f, true},
+               {MapOp::SUBTRACT, 0, 0.5f, true},
+               {MapOp::MIN, 0.5f, 1.0f, false},  // a NaN b leaves a
+               {MapOp::MAX, 0.5f, 1.5f, false},
+               {static_cast<MapOp>(7), 0.0f, 0.0f, false}};
+  for (const Case& c : cases) {
+    auto out = owned(combine_maps(*a, *b, c.op));
+    EXPECT_EQ(out->GetXMid(), a->GetXMid());
+    EXPECT_EQ(c.first_nan, std::isnan(out->GetValue(0, 0, 0))) << static_cast<int>(c.op);
+    if (!c.first_nan) {
+      EXPECT_EQ(out->GetValue(0, 0, 0), c.first) << static_cast<int>(c.op);
+    }
+    EXPECT_EQ(out->GetValue(1, 1, 1), c.others_at_x1) << static_cast<int>(c.op);
+  }
+}
+
+TEST(CombineMaps, RejectsUnequalDimensionsBeforeSpacings) {
+  OESystem::OEScalarGrid a(10, 10, 10, 0, 0, 0, 1.0f);
+  EXPECT_NO_THROW(owned(combine_maps(a, OESystem::OEScalarGrid(10, 10, 10, 0, 0, 0, 1.0000005f),
+                                     MapOp::ADD)));
+  try {
+    owned(combine_maps(a, OESystem::OEScalarGrid(10, 10, 10, 0, 0, 0, 1.00001f), MapOp::ADD));
+    FAIL();
+  } catch (const GridError& e) {
+    EXPECT_STREQ(e.what(), "Grid spacings must match for combination");
+  }
+  try {
+    owned(combine_maps(a, OESystem::OEScalarGrid(10, 10, 11, 0, 0, 0, 2.0f), MapOp::ADD));
+    FAIL();
+  } catch (const GridError& e) {
+    EXPECT_STREQ(e.what(), "Grid dimensions must match for combination");
+  }
+}
+
+TEST(DiffToCalc, IsAMinusTwiceB) {
+  auto a = constant_grid(3, 0.0f, 1.0f, 3.0f);
+  auto out = owned(diff_to_calc(*a, *constant_grid(3, 4.0f, 0.7f, 1.0f)));
+  expect_all(*out, 1.0f);
+  EXPECT_EQ(out->GetSpacing(), 1.0f);
+  try {
+    owned(diff_to_calc(*a, *constant_grid(4, 0.0f, 1.0f, 1.0f)));
+    FAIL();
+  } catch (const GridError& e) {
+    EXPECT_STREQ(e.what(), "Grid dimensions must match for diff_to_calc");
+  }
+}
+
+// A 10-point grid of spacing 1 whose lower outer bound is 0 on each axis.
+class WrapAndPad : public ::testing::Test {
+ protected:
+  std::unique_ptr<OESystem::OEScalarGrid> grid =
+      make_grid(10, 5.0f, 1.0f, [](double x, double y, double z) {
+        return static_cast<float>(x + 10 * y + 100 * z);
+      });
+  OEChem::OEGraphMol mol;
+
+  std::array<float, 3> coords(const OEChem::OEAtomBase* atom) {
+    std::array<float, 3> xyz;
+    mol.GetCoords(atom, xyz.data());
+    return xyz;
+  }
+};
+
+TEST_F(WrapAndPad, HydrogensOnlyGiveNullAndStayPut) {
+  OEChem::OEAtomBase* h = add_atom(mol, 1, 24.6f, 4.5f, 4.5f);
+  EXPECT_EQ(wrap_and_pad_grid(*grid, mol, 10, 10, 10), nullptr);
+  EXPECT_EQ(coords(h), (std::array<float, 3>{24.6f, 4.5f, 4.5f}));
+}
+
+TEST_F(WrapAndPad, ShiftsTheWholeModelByPeriods) {
+  OEChem::OEAtomBase* c = add_atom(mol, 6, 24.6f, 4.5f, 4.5f);
+  OEChem::OEAtomBase* h = add_atom(mol, 1, 25.6f, 4.0f, 4.0f);
+  auto out = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10, 0.5));
+  EXPECT_EQ(out, nullptr);  // after the move, 4.6 +- 0.5 lies within [0, 9]
+  EXPECT_EQ(coords(c), (std::array<float, 3>{float(double(24.6f) - 20), 4.5f, 4.5f}));
+  EXPECT_EQ(coords(h), (std::array<float, 3>{float(double(25.6f) - 20), 4.0f, 4.0f}));
+}
+
+TEST_F(WrapAndPad, CoveredModelGivesNull) {
+  add_atom(mol, 6, 4, 4, 4);
+  add_atom(mol, 6, 5, 5, 5);
+  EXPECT_EQ(wrap_and_pad_grid(*grid, mol, 10, 10, 10, 1.0), nullptr);
+}
+
+TEST_F(WrapAndPad, UncoveredModelGetsPeriodicPaddedMap) {
+  add_atom(mol, 6, 2, 2, 2);
+  add_atom(mol, 6, 3, 3, 3);
+  add_atom(mol, 1, 9, 9, 9);  // hydrogens neither move the centroid nor widen the box
+  auto out = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->GetXDim(), 8u);
+  EXPECT_EQ(out->GetZDim(), 8u);
+  EXPECT_EQ(out->GetXMid(), 2.5f);
+  EXPECT_EQ(out->GetSpacing(), 1.0f);
+  const GridParams p = get_grid_params(*out);
+  for (unsigned int iz = 0; iz < 8; ++iz)
+    for (unsigned int iy = 0; iy < 8; ++iy)
+      for (unsigned int ix = 0; ix < 8; ++ix)
+        ASSERT_EQ(out->GetValue(ix, iy, iz),
+                  interpolate_density_periodic(*grid, p.x_origin + ix, p.y_origin + iy,
+                                               p.z_origin + iz, 10, 10, 10, 0.0));
+  // The input is linear, so interpolation is exact: at y = z = 1 the value
+  // is x + 110 wherever the point has a complete cell.
+  EXPECT_EQ(out->GetValue(0, 2, 2), 119.0f);  // x = -1 wraps to 9
+  EXPECT_EQ(out->GetValue(1, 2, 2), 0.0f);    // x = 0 lies in the outer half cell
+  EXPECT_EQ(out->GetValue(2, 2, 2), 111.0f);
+}
+
+TEST_F(WrapAndPad, ZeroPeriodLeavesAxisAndFillsZeros) {
+  add_atom(mol, 6, 24.6f, 4.5f, 4.5f);
+  auto out = owned(wrap_and_pad_grid(*grid, mol, 0, 10, 10));
+  ASSERT_NE(out, nullptr);
+  float xyz[3];
+  mol.GetCoords(mol.AtomList()[0], xyz);
+  EXPECT_EQ(xyz[0], 24.6f);
+  expect_all(*out, 0.0f);
+}
