@@ -17,6 +17,11 @@ namespace {
 // record is the exception class, RuntimeError when there is none.
 void raise_wrapped(const std::invalid_argument& e) {
   runtime::TypeRecord* record = runtime::record(runtime::Rec::InvalidArgument);
+  // No class is registered for the record: the copy is freed with its value.
+  static const bool deleter_set = (runtime::set_native_deleter(record, [](void* address) {
+    delete static_cast<std::invalid_argument*>(address);
+  }), true);
+  (void)deleter_set;
   auto* copy = new std::invalid_argument(e);
   PyObject* value = runtime::new_pointer_object(copy, record, true);
   if (!value) {

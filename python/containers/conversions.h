@@ -204,9 +204,10 @@ int container_from_python(PyObject* o, typename Traits::Container** dest) {
     PyErr_Clear();
     return kFail;
   }
+  const bool one_shot = probe == o;  // an iterator or generator: one pass uses it up
   Py_DECREF(probe);
-  if (!dest)
-    return detail::check_items<C>(o);
+  if (!dest)  // a check must leave a one-shot iterable to the real conversion, which checks every item
+    return one_shot ? kOk : detail::check_items<C>(o);
   std::unique_ptr<C> made(detail::new_container<C>());
   try {
     detail::fill<Traits>(o, *made);

@@ -39,7 +39,7 @@ class ContainerLink {
   C& get() const {
     C* c = address();
     if (!c)
-      bind::raise(PyExc_ReferenceError, "the iterator's container no longer exists");
+      bind::raise(PyExc_RuntimeError, "the iterator's container no longer exists");
     return *c;
   }
 

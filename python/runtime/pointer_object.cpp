@@ -26,6 +26,12 @@ PyObject* g_being_destroyed = nullptr;
 // How many types the recognition remembers.
 constexpr size_t kKnownTypesLimit = 256;
 
+// Native deleters by record (set_native_deleter); a handful at most.
+std::unordered_map<const TypeRecord*, NativeDeleter>& native_deleters() {
+  static auto* deleters = new std::unordered_map<const TypeRecord*, NativeDeleter>();
+  return *deleters;
+}
+
 // Longest chain walked; chains are short, this only stops a corrupt one.
 constexpr int kChainLimit = 1 << 16;
 
@@ -44,6 +50,39 @@ bool text_equals(PyObject* text, const char* expected) {
   return equal;
 }
 
+// The deallocator the interpreter gives every class made by a class
+// statement (and only those: the runtimes' pointer-object types bring their
+// own), read from a throwaway class.
+destructor class_statement_dealloc() {
+  static const destructor dealloc = [] {
+    PyObject* cls = PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "s()N", "probe",
+                                          PyDict_New());
+    destructor d = cls ? reinterpret_cast<destructor>(
+                             PyType_GetSlot(reinterpret_cast<PyTypeObject*>(cls), Py_tp_dealloc))
+                       : nullptr;
+    Py_XDECREF(cls);
+    PyErr_Clear();
+    return d;
+  }();
+  return dealloc;
+}
+
+// Whether instances of a type named like a pointer object really have its
+// fields: not a Python class that merely took the name (its instances hold
+// no address where a pointer object keeps one), and large enough for every
+// field read (runtime 5: up to `next`; other versions: the address).
+bool has_pointer_layout(PyTypeObject* type, Kind kind) {
+  if ((PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) &&
+      reinterpret_cast<destructor>(PyType_GetSlot(type, Py_tp_dealloc)) == class_statement_dealloc())
+    return false;
+  PyObject* size = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__basicsize__");
+  Py_ssize_t basic_size = size ? PyLong_AsSsize_t(size) : -1;
+  Py_XDECREF(size);
+  const size_t needed = kind == Kind::Runtime5 ? offsetof(PointerObject, next) + sizeof(PyObject*)
+                                               : offsetof(PointerObject, address) + sizeof(void*);
+  return basic_size >= 0 && static_cast<size_t>(basic_size) >= needed;
+}
+
 // The kind of pointer object a type makes, from its qualified name.
 Kind kind_by_name(PyTypeObject* type) {
   PyObject* error_type, *error_value, *error_traceback;
@@ -56,6 +95,8 @@ Kind kind_by_name(PyTypeObject* type) {
     if (text_equals(module, "swig_runtime_data5"))
       kind = Kind::Runtime5;
     Py_XDECREF(module);
+    if (!has_pointer_layout(type, kind))
+      kind = Kind::None;
   }
   Py_XDECREF(qualname);
   PyErr_Clear();
@@ -183,25 +224,32 @@ void finalize(PyObject* self) {
   if (p->owns == 1 && p->address) {
     auto* data = p->record ? static_cast<ClassData*>(p->record->class_data) : nullptr;
     if (data && data->destroy) {
+      // Held for the call: a destroy function that registers a class again
+      // refills this class data under it.
+      PyObject* destroy = data->destroy;
+      Py_INCREF(destroy);
       PyObject* result = nullptr;
       if (data->destroy_with_fresh_pointer) {
         PyObject* fresh = new_pointer_object(p->address, p->record, false);
         if (fresh) {
           PyObject* outer = g_being_destroyed;
           g_being_destroyed = fresh;
-          result = PyObject_CallFunctionObjArgs(data->destroy, fresh, nullptr);
+          result = PyObject_CallFunctionObjArgs(destroy, fresh, nullptr);
           g_being_destroyed = outer;
           Py_DECREF(fresh);
         }
       } else {
-        PyCFunction function = PyCFunction_GetFunction(data->destroy);
-        PyObject* function_self = PyCFunction_GetSelf(data->destroy);
+        PyCFunction function = PyCFunction_GetFunction(destroy);
+        PyObject* function_self = PyCFunction_GetSelf(destroy);
         result = function ? function(function_self, self) : nullptr;
       }
       if (result)
         Py_DECREF(result);
       else
-        PyErr_WriteUnraisable(data->destroy);
+        PyErr_WriteUnraisable(destroy);
+      Py_DECREF(destroy);
+    } else if (auto found = native_deleters().find(p->record); found != native_deleters().end()) {
+      found->second(p->address);
     } else {
       std::printf("swig/python detected a memory leak of type '%s', no destructor found.\n",
                   plain_name(p->record));
@@ -310,6 +358,8 @@ PyObject* new_pointer_object(void* address, TypeRecord* record, bool owning) {
 }
 
 PyTypeObject* pointer_object_type() { return state().pointer_type; }
+
+void set_native_deleter(TypeRecord* record, NativeDeleter deleter) { native_deleters()[record] = deleter; }
 
 bool may_destroy_through(const PointerObject* p) {
   return p && (p->owns || reinterpret_cast<const PyObject*>(p) == g_being_destroyed);

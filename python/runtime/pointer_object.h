@@ -69,6 +69,13 @@ int append_pointer_object(PointerObject* self, PyObject* other);
 // function was called with.
 bool may_destroy_through(const PointerObject* p);
 
+// How to destroy the native object of an owning pointer object whose record
+// has no destroy function: set for the module's own opaque results that no
+// class is ever registered for (a wrapped exception copy), so that releasing
+// them frees them instead of leaking with a notice.
+using NativeDeleter = void (*)(void* address);
+void set_native_deleter(TypeRecord* record, NativeDeleter deleter);
+
 // The pointer-object type of this module (created by start-up).
 PyTypeObject* pointer_object_type();
 

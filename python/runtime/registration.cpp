@@ -2,7 +2,8 @@
 // table, result objects (bare pointer objects or raw proxy instances), the
 // registration of proxy classes as class data on records, and the attach
 // function of the proxies' constructors.
-#include <cstdlib>  // std::calloc, std::free
+#include <algorithm>  // std::find
+#include <cstdlib>    // std::calloc, std::free
 
 #include "bind/messages.h"  // set_count_error, set_count_error_none
 #include "runtime/runtime.h"
@@ -149,10 +150,25 @@ PyObject* register_class(PyObject* argument, TypeRecord* record) {
   ClassData* data = make_class_data(proxy);
   if (!data)
     return nullptr;
-  // A replaced block stays allocated: other records (ours or a peer's) may
-  // still point at it.
-  state().class_data_made.push_back(data);
-  record->class_data = data;
+  auto& made = state().class_data_made;
+  auto* current = static_cast<ClassData*>(record->class_data);
+  if (current && std::find(made.begin(), made.end(), current) != made.end()) {
+    // Our own block is refilled in place: records that share it follow the
+    // class registered last, and registering again (a reloaded proxy module)
+    // leaves nothing behind.
+    ClassData old = *current;
+    *current = *data;
+    std::free(data);
+    data = current;
+    Py_XDECREF(old.proxy_class);
+    Py_XDECREF(old.raw_maker);
+    Py_XDECREF(old.raw_maker_arg);
+    Py_XDECREF(old.destroy);
+  } else {
+    // A peer's block stays with the peer: other records may still point at it.
+    made.push_back(data);
+    record->class_data = data;
+  }
   share_class_data(record, data, 0);
   record->owns_class_data = 1;
   Py_RETURN_NONE;

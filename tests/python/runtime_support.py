@@ -13,21 +13,25 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 
 
-def run(code, first_path=None):
+def run(code, first_path=None, leaks_on_purpose=False):
     """Runs `code` in a new interpreter that sees what this one sees (plus
-    this folder), with `first_path` first on sys.path when given."""
+    this folder), with `first_path` first on sys.path when given. A snippet
+    that leaks on purpose (disowned objects, results without a registered
+    class) runs without the sanitizer's leak check when there is one."""
     paths = [str(HERE)] + [p for p in sys.path if p and os.path.isdir(p)]
     if first_path:
         paths.insert(0, str(first_path))
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(paths))
+    if leaks_on_purpose and "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
                           capture_output=True, text=True, timeout=300)
 
 
-def run_json(code, first_path=None):
+def run_json(code, first_path=None, leaks_on_purpose=False):
     """run(), which must end cleanly (status 0, nothing on stderr); the last
     line printed is JSON."""
-    proc = run(code, first_path)
+    proc = run(code, first_path, leaks_on_purpose)
     assert proc.returncode == 0 and proc.stderr == "", (proc.returncode, proc.stderr)
     last = proc.stdout.strip().splitlines()[-1]
     assert last.startswith(("{", "[")), proc.stdout

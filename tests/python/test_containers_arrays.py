@@ -42,8 +42,10 @@ def test_construction(n):
     c = cls(n)(b)
     c[0] = 7.0
     assert b[0] == 0.0
+    # A generator is read once, by the case: the dispatcher's check leaves it whole.
+    assert list(cls(n)(float(i) for i in range(n))) == [float(i) for i in range(n)]
     with pytest.raises(TypeError, match=f"^in method 'new_{name(n)}', argument 1 of type '{native(n)} const &'$"):
-        cls(n)(float(i) for i in range(n))  # the dispatcher's check used the generator up
+        cls(n)(float(i) for i in range(n - 1))
 
 
 @pytest.mark.parametrize("delta", [-1, 1])

@@ -97,13 +97,18 @@ def test_wrapped_container_of_another_class_is_never_iterated():
         P.DoubleVector(None)
 
 
-def test_failing_iteration_is_no_match():
-    def broken():
-        yield 1.0
-        raise KeyError("x")
+def test_failing_iteration():
+    class Broken:
+        def __iter__(self):
+            yield 1.0
+            raise KeyError("x")
 
+    # Iterable afresh: the dispatcher's check meets the failure, no form matches.
     with pytest.raises(TypeError, match="^Wrong number or type"):
-        P.DoubleVector(broken())
+        P.DoubleVector(Broken())
+    # One-shot: the check leaves it to the case, whose conversion meets it.
+    with pytest.raises(TypeError, match="^in method 'new_DoubleVector', argument 1 of type "):
+        P.DoubleVector(iter(Broken()))
 
 
 def test_a_wrapped_container_is_used_in_place():

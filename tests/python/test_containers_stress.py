@@ -13,7 +13,7 @@ import pytest
 import _quorvelan as Q
 import proxies as P
 
-ORDERLY = (TypeError, IndexError, ValueError, StopIteration, ReferenceError, RuntimeError, OverflowError)
+ORDERLY = (TypeError, IndexError, ValueError, StopIteration, RuntimeError, OverflowError)
 STEPS = 4000
 
 

@@ -92,9 +92,14 @@ def test_constructor_no_match(kind):
         f"{n}::vector({n}::size_type,{n}::value_type const &)")
 
 
-def test_one_shot_iterable_is_used_up_by_the_check(kind):
-    # The dispatcher's check pass consumes a generator; the case then sees it empty.
-    assert len(kind.cls(kind.make(i) for i in range(3))) == 0
+def test_one_shot_iterable_reaches_the_case_whole(kind):
+    # The dispatcher's check leaves a generator to the case, which reads it once.
+    assert kind.ints(kind.cls(kind.make(i) for i in range(3))) == [0, 1, 2]
+    v = kind.new([0, 1, 2])
+    v[0:2] = (kind.make(i) for i in (7, 8))
+    assert kind.ints(v) == [7, 8, 2]
+    with pytest.raises(TypeError, match=f"^in method 'new_{kind.name}', argument 1 of type"):
+        kind.cls(x for x in [kind.make(1), "not an element"])
 
 
 # ---- indexing -----------------------------------------------------------------

@@ -106,6 +106,7 @@ out = {}
 
 def test_runtime4_grid_through_the_instance_route(v4_python_path):
     result = run_json(V4_GRID + """
+import proxies  # the GridParams results are freed by their class
 grid = oegrid.OEScalarGrid(3, 4, 5, 1.0, 2.0, 3.0, 0.5)
 # Without openeye.oegrid the instance test cannot be made; the next call retries.
 saved = sys.modules["openeye.oegrid"]

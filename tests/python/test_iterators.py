@@ -241,7 +241,7 @@ def test_vector_iterators_after_changes():
     with pytest.raises(StopIteration):
         closed.incr(3)  # the range ended where the container ended when it was made
     Q.delete_DoubleVector(v)
-    with pytest.raises(ReferenceError):
+    with pytest.raises(RuntimeError, match="^the iterator's container no longer exists$"):
         last.value()
 
 
@@ -270,5 +270,5 @@ def test_array_view_iterator_after_its_vector_moved():
     t = v[0].t
     it = t.iterator()
     v.reserve(100)
-    with pytest.raises(ReferenceError):
+    with pytest.raises(RuntimeError, match="^the iterator's container no longer exists$"):
         it.next()

@@ -283,7 +283,7 @@ def test_leak_notice_for_an_owning_object_without_destroy_function():
         p = Q.new_GridParams()
         del p
         print("after")
-    """)
+    """, leaks_on_purpose=True)
     assert proc.returncode == 0 and proc.stderr == ""
     assert proc.stdout == ("swig/python detected a memory leak of type 'Quorvelan::GridParams *', "
                            "no destructor found.\nafter\n")

@@ -102,7 +102,7 @@ grid = oegrid.OEScalarGrid(2, 2, 2, 0.0, 0.0, 0.0, 1.0)
 kept = [Q.get_grid_params(grid), proxies.GridParams(), Q.new_GridParams(), grid, oechem.OEGraphMol()]
 kept[2].disown()
 print("done")
-""")
+""", leaks_on_purpose=True)
     assert (proc.returncode, proc.stderr, proc.stdout) == (0, "", "done\n")
 
 
@@ -149,7 +149,7 @@ p = Q.new_GridParams()
 p.append(peer)
 print(json.dumps([type(peer) is type(p), p.next() is peer, repr(peer).startswith("<Swig Object of type 'OESystem::OEScalarGrid *'")]))
 p.disown()
-""")
+""", leaks_on_purpose=True)
     assert result == [False, True, True]
 
 
