@@ -32,11 +32,12 @@ OESystem::OEScalarGrid* DensityCalculator::Calculate(
   // The shell edges hold n_scale_shells + 1 values.
   if (n_scale_shells == std::numeric_limits<unsigned int>::max())
     throw GridError("n_scale_shells must be < 4294967295");
-  const double spacing = grid.GetSpacing();
-  const FftBox box = fft_box(cell, spacing);
+  // An empty selection is reported before an unusable box, which is only
+  // sized once there is something to place in it.
+  const SelectedAtoms selected = select_model_atoms(mol, cell, mask, include_hydrogens);
+  const FftBox box = fft_box(cell, grid.GetSpacing());
 
-  const ModelStructureFactors model =
-      model_structure_factors(mol, cell, impl_->ops, resolution, mask, include_hydrogens);
+  const ModelStructureFactors model = model_structure_factors(selected, cell, impl_->ops, resolution);
 
   ComplexBox f = place_structure_factors(box, model.reflections, model.f);
   if (k_sol != 0.0)

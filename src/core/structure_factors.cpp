@@ -406,12 +406,24 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
   return out;
 }
 
+SelectedAtoms select_model_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
+                                 const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
+                                 bool include_hydrogens) {
+  SelectedAtoms selected = select_atoms(mol, cell, mask, include_hydrogens);
+  if (selected.atoms.empty()) throw StructureError("No scorable atoms with known scattering factors");
+  return selected;
+}
+
 ModelStructureFactors model_structure_factors(
     const OEChem::OEMolBase& mol, const UnitCell& cell, const std::vector<SymOp>& ops,
     double resolution, const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
     bool include_hydrogens) {
-  const SelectedAtoms selected = select_atoms(mol, cell, mask, include_hydrogens);
-  if (selected.atoms.empty()) throw StructureError("No scorable atoms with known scattering factors");
+  return model_structure_factors(select_model_atoms(mol, cell, mask, include_hydrogens), cell, ops,
+                                 resolution);
+}
+
+ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, const UnitCell& cell,
+                                              const std::vector<SymOp>& ops, double resolution) {
   ModelStructureFactors model;
   model.reflections = generate_reflections(cell.a, cell.b, cell.c, resolution);
   const std::vector<double> f0 = scattering_factor_table(model.reflections, selected.types);

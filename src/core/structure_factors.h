@@ -91,6 +91,15 @@ struct ModelStructureFactors {
   size_t n_terms = 0;  // reflections × symmetry images summed
 };
 
+// select_atoms, refusing an empty selection with StructureError.
+SelectedAtoms select_model_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
+                                 const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
+                                 bool include_hydrogens);
+
+// The structure factors of a selection that is not empty.
+ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, const UnitCell& cell,
+                                              const std::vector<SymOp>& ops, double resolution);
+
 ModelStructureFactors model_structure_factors(
     const OEChem::OEMolBase& mol, const UnitCell& cell, const std::vector<SymOp>& ops,
     double resolution, const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,

@@ -61,7 +61,7 @@ TEST(DensityCalculator, RejectsBadArgumentsBeforeAnyWork) {
       {kCube, &carbon, NAN, 1, "Resolution must be positive"},
       {kCube, &carbon, 2.0, 0, "n_scale_shells must be >= 1"},
       {kCube, &carbon, 2.0, UINT_MAX, "n_scale_shells must be < 4294967295"},
-      {UnitCell(0.4, 10, 10, 90, 90, 90), &empty, 2.0, 1,
+      {UnitCell(0.4, 10, 10, 90, 90, 90), &carbon, 2.0, 1,
        "Unit cell too small for the grid spacing: the FFT box needs at least one point per axis"},
       {UnitCell(2048, 1024, 1024, 90, 90, 90), &carbon, 2.0, 1,
        "Unit cell too large for the grid spacing: the FFT box needs fewer than 2^31 points"},
@@ -79,6 +79,9 @@ TEST(DensityCalculator, RejectsBadArgumentsBeforeAnyWork) {
   }
   for (OEChem::OEGraphMol* mol : {&empty, &hydrogens})
     EXPECT_THROW(DensityCalculator(kCube, {}).Calculate(*mol, *grid, 2.0), StructureError);
+  // Nothing to place is reported before a box that could not hold it.
+  EXPECT_THROW(DensityCalculator(UnitCell(0.4, 10, 10, 90, 90, 90), {}).Calculate(empty, *grid, 2.0),
+               StructureError);
   // With include_hydrogens the hydrogen alone makes a map.
   std::unique_ptr<OESystem::OEScalarGrid> map(
       DensityCalculator(kCube, {}).Calculate(hydrogens, *grid, 2.0, nullptr, 0.0, 46.0, true));
