@@ -169,3 +169,26 @@ print(json.dumps(out))
                       "returned": [True, [2, 3, 4, 5, 6, 7, 8, 9]], "hand_over_unimportable": True,
                       "mask": "No scorable heavy atoms after applying mask", "int_mask": "Expected OEUnaryAtomPred or None for mask parameter.",
                       "not_a_predicate": "Expected OEUnaryAtomPred or None for mask parameter."}
+
+
+def test_runtime4_optional_grid_through_the_instance_route(v4_python_path):
+    # calc_grid: the dispatcher only asks whether it is an OEScalarGrid; the
+    # case function then needs a usable `this`.
+    result = run_json(V4_GRID + """
+import proxies  # the score results are freed by their class
+mol = oechem.OEGraphMol()
+mol.SetCoords(mol.NewAtom(6), (1.0, 1.0, 1.0))
+grid = grid_2x2x2()
+out["grid"] = Q.DensityScoreResult_ToString(Q.rscc(mol, grid, 2.0, None, grid_2x2x2()))
+try:  # None is an absent calc_grid, which the core refuses
+    Q.rscc(mol, grid, 2.0, None, None)
+except ValueError as e:
+    out["none"] = str(e)
+out["no_this"] = failure(Q.rscc, mol, grid, 2.0, None, oegrid.OEScalarGrid.__new__(oegrid.OEScalarGrid))
+out["molecule"] = failure(Q.rscc, mol, grid, 2.0, None, mol).splitlines()[0]
+print(json.dumps(out))
+""", first_path=v4_python_path)
+    assert result.pop("grid").endswith("residues=1, atoms=1)")
+    assert result == {"none": "calc_grid is required (auto-generation not yet supported)",
+                      "no_this": "Expected OEScalarGrid or None.",
+                      "molecule": "Wrong number or type of arguments for overloaded function 'rscc'."}
