@@ -4,6 +4,7 @@ behaviour runs on both classes, with keys made from small ints."""
 import pytest
 
 import _quorvelan as Q
+from expected_messages import no_match
 import proxies as P
 
 
@@ -35,11 +36,6 @@ KINDS = [
 @pytest.fixture(params=KINDS, ids=repr)
 def kind(request):
     return request.param
-
-
-def no_match(function, *prototypes):
-    return (f"Wrong number or type of arguments for overloaded function '{function}'.\n"
-            "  Possible C/C++ prototypes are:\n" + "".join(f"    {p}\n" for p in prototypes))
 
 
 def test_empty_and_from_dict(kind):

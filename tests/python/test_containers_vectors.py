@@ -7,6 +7,7 @@ import itertools
 import pytest
 
 import _quorvelan as Q
+from expected_messages import no_match
 import proxies as P
 
 
@@ -56,11 +57,6 @@ CLASS_KINDS = KINDS[2:]
 @pytest.fixture(params=KINDS, ids=repr)
 def kind(request):
     return request.param
-
-
-def no_match(function, *prototypes):
-    return (f"Wrong number or type of arguments for overloaded function '{function}'.\n"
-            "  Possible C/C++ prototypes are:\n" + "".join(f"    {p}\n" for p in prototypes))
 
 
 # ---- construction and size --------------------------------------------------

@@ -7,6 +7,7 @@ import gc
 import pytest
 
 import _quorvelan as Q
+from expected_messages import no_match
 import proxies as P
 
 # Three elements each; `value(i)` is what element i reads as.
@@ -26,11 +27,6 @@ CONTAINERS = {
 def made(request):
     make, read = CONTAINERS[request.param]
     return make(), read
-
-
-def no_match(function, *prototypes):
-    return (f"Wrong number or type of arguments for overloaded function '{function}'.\n"
-            "  Possible C/C++ prototypes are:\n" + "".join(f"    {p}\n" for p in prototypes))
 
 
 def test_closed_iteration(made):

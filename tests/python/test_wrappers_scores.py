@@ -8,17 +8,12 @@ import numpy as np
 import pytest
 
 import _quorvelan as Q
+from expected_messages import no_match
 import proxies
 from openeye import oechem, oegrid
 
 MASK_T = "OESystem::OEUnaryPredicate< OEChem::OEAtomBase > const *"
 HEAD = "OEChem::OEMolBase &,OESystem::OEScalarGrid const &"
-
-
-def no_match(name, *prototypes):
-    lines = "".join(f"    {p}\n" for p in prototypes)
-    return (f"Wrong number or type of arguments for overloaded function '{name}'.\n"
-            f"  Possible C/C++ prototypes are:\n{lines}")
 
 
 def shorter(full, keep):
