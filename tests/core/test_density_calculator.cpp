@@ -3,9 +3,11 @@
 // models checked against closed forms.
 #include <gtest/gtest.h>
 
-#include <omp.h>  // omp_set_num_threads
+#include <fftw3.h>  // fftw_plan_dft_3d, for the FFT library's own fingerprint
+#include <omp.h>    // omp_set_num_threads
 
 #include <climits>  // UINT_MAX
+#include <cstdint>  // uint64_t
 #include <cmath>    // std::exp, std::nextafter
 #include <cstring>  // std::memcmp
 #include <memory>   // std::unique_ptr
@@ -348,4 +350,66 @@ TEST(DensityCalculator, MapIsBitIdenticalForAnyThreadCount) {
   }
   omp_set_num_threads(threads);
   EXPECT_EQ(std::memcmp(maps[0]->GetValues(), maps[1]->GetValues(), reference.GetSize() * sizeof(float)), 0);
+}
+
+namespace {
+
+// FNV-1a over the bytes of a grid's values: a fingerprint of every bit.
+constexpr uint64_t kPinnedFftFingerprint = 12742034548519289117ull;
+
+uint64_t value_fingerprint(const OESystem::OEScalarGrid& grid) {
+  uint64_t hash = 1469598103934665603ull;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(grid.GetValues());
+  for (size_t m = 0; m < grid.GetSize() * sizeof(float); ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
+// FNV-1a over the bits of a backward transform of a fixed 84 x 98 x 44 box,
+// the box of the maps below: the FFT library's bits on this processor.
+uint64_t fft_fingerprint() {
+  const FftBox box{84, 98, 44};
+  ComplexBox in(box.size()), out(box.size());
+  for (size_t m = 0; m < box.size(); ++m) {
+    in.data()[m][0] = std::sin(0.37 * double(m));
+    in.data()[m][1] = std::cos(0.11 * double(m));
+  }
+  fftw_plan plan = fftw_plan_dft_3d(box.nx, box.ny, box.nz, in.data(), out.data(), FFTW_BACKWARD, FFTW_ESTIMATE);
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+  uint64_t hash = 1469598103934665603ull;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
+  for (size_t m = 0; m < box.size() * sizeof(double) * 2; ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
+  return hash;
+}
+
+// Maps of lysozyme in its orthogonal cell, without bulk solvent, pinned bit
+// for bit: changes for other cells must leave these untouched. The FFT
+// library may pick other code paths on other processors, so the pins hold
+// where its own bits are those of the machine they were taken on.
+TEST(DensityCalculator, OrthogonalCellMapsArePinned) {
+  if (fft_fingerprint() != kPinnedFftFingerprint)
+    GTEST_SKIP() << "the FFT library gives other bits on this processor than where the maps were pinned";
+  const quorvelan_test::PdbModel pdb =
+      quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/1aki.pdb");
+  const UnitCell cell(pdb.cell[0], pdb.cell[1], pdb.cell[2], pdb.cell[3], pdb.cell[4], pdb.cell[5]);
+  OESystem::OEScalarGrid reference(70, 80, 50, 25.0f, 30.0f, 12.0f, 0.7f);
+  for (size_t m = 0; m < reference.GetSize(); ++m) reference.GetValues()[m] = float(std::sin(0.013 * m) + 0.5);
+  struct Case {
+    const char* ops;
+    double resolution;
+    unsigned int shells;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"", 2.0, 1, 16562291034906943412ull},
+      {"x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2", 2.0, 1, 16194319815223816937ull},
+      {"x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2", 3.0, 3, 6158201768556315186ull},
+  };
+  for (const Case& c : cases) {
+    const DensityCalculator calculator(cell, SymOp::ParseAll(c.ops));
+    std::unique_ptr<OESystem::OEScalarGrid> map(
+        calculator.Calculate(*pdb.mol, reference, c.resolution, nullptr, 0.0, 46.0, false, c.shells));
+    EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.ops << " " << c.resolution;
+  }
 }
