@@ -27,6 +27,11 @@ class DensityCalculator {
   // cell is treated as orthogonal (lengths only) for reflections and the FFT
   // box; atom positions use the full cell. `mask` may be null; k_sol = 0
   // switches bulk solvent off; n_scale_shells = 1 means no shell scaling.
+  // The output is scaled by the least-squares factor k = Σo·c / Σc² between
+  // the reference (o) and the calculated map (c) at the atoms inside the
+  // reference grid when k > 0, that is when the two agree in sign there;
+  // otherwise (a blank reference, one of the other sign, or no atom inside
+  // it) it stays in the units of the synthesis, electrons per Å³.
   // Throws GridError for a resolution that is not positive (NaN included),
   // n_scale_shells of 0 or 2^32 - 1, or an FFT box (cell lengths over the
   // grid spacing) with an empty axis or 2^31 points or more; StructureError

@@ -315,7 +315,9 @@ void scale_to_reference(const OEChem::OEMolBase& mol,
     num += o * c;
     den += c * c;
   }
-  if (!(den > 0.0)) return;
+  // A factor of zero or below would wipe out or invert the map: a reference
+  // that is blank or of the other sign at the atoms says nothing of scale.
+  if (!(den > 0.0 && num > 0.0)) return;
   const double k = num / den;
   float* values = calculated.GetValues();
   for (size_t m = 0, n = calculated.GetSize(); m < n; ++m) values[m] = static_cast<float>(values[m] * k);

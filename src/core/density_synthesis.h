@@ -95,9 +95,11 @@ std::vector<double> scale_in_shells(const FftBox& box, const UnitCell& cell,
 void sample_periodic_density(const FftBox& box, const UnitCell& cell,
                              const std::vector<double>& density, OESystem::OEScalarGrid& grid);
 
-// Scales `calculated` by the least-squares factor against `reference` at the
-// non-hydrogen atoms that pass the mask and lie inside the reference grid;
-// leaves it unscaled when no such atom has a non-zero calculated value.
+// Scales `calculated` by the least-squares factor k = Σo·c / Σc² against
+// `reference` at the non-hydrogen atoms that pass the mask and lie inside the
+// reference grid, when k > 0; leaves it unscaled otherwise (no such atom with
+// a non-zero calculated value, or a reference that is blank or of the other
+// sign there).
 void scale_to_reference(const OEChem::OEMolBase& mol,
                         const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
                         const OESystem::OEScalarGrid& reference, OESystem::OEScalarGrid& calculated);

@@ -6,6 +6,7 @@
 #include <fftw3.h>  // fftw_plan_dft_3d, for the FFT library's own fingerprint
 #include <omp.h>    // omp_set_num_threads
 
+#include <algorithm>  // std::max_element
 #include <climits>  // UINT_MAX
 #include <cstdint>  // uint64_t
 #include <cmath>    // std::exp, std::nextafter
@@ -16,6 +17,7 @@
 #include "density_synthesis.h"
 #include "quorvelan/density_calculator.h"
 #include "quorvelan/errors.h"
+#include "quorvelan/grid.h"  // get_grid_params
 #include "quorvelan/scattering.h"
 #include "quorvelan/symop.h"
 #include "score_fixtures.h"       // add_atom
@@ -328,10 +330,6 @@ TEST(DensityCalculator, SingleAtomMapMatchesClosedForms) {
   for (size_t m = 0; m < solvated->GetSize(); ++m) solvated_mean += solvated->GetValues()[m];
   EXPECT_NEAR(solvated_mean / solvated->GetSize(), 0.35 * solvent_points / 1000, 1e-6);
 
-  // A reference of zeros around the atom scales the map to zero.
-  const auto zeros = unit_grid(10, 0.0f, 0.0f);
-  std::unique_ptr<OESystem::OEScalarGrid> scaled(calculator.Calculate(mol, *zeros, 2.5));
-  for (size_t m = 0; m < scaled->GetSize(); ++m) ASSERT_EQ(scaled->GetValues()[m], 0.0f);
 }
 
 TEST(DensityCalculator, MapIsBitIdenticalForAnyThreadCount) {
@@ -411,5 +409,67 @@ TEST(DensityCalculator, OrthogonalCellMapsArePinned) {
     std::unique_ptr<OESystem::OEScalarGrid> map(
         calculator.Calculate(*pdb.mol, reference, c.resolution, nullptr, 0.0, 46.0, false, c.shells));
     EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.ops << " " << c.resolution;
+  }
+}
+
+// The final scale against references that do and do not agree in sign with
+// the model at its atoms. Lysozyme without solvent on a 1 Å grid around it.
+TEST(FinalScale, OnlyAReferenceThatAgreesInSignScalesTheMap) {
+  const quorvelan_test::PdbModel pdb =
+      quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/1aki.pdb");
+  const DensityCalculator calculator(
+      UnitCell(pdb.cell[0], pdb.cell[1], pdb.cell[2], pdb.cell[3], pdb.cell[4], pdb.cell[5]), {});
+  auto reference_of = [](float value) {
+    auto grid = std::make_unique<OESystem::OEScalarGrid>(48, 50, 40, 29.5f, 25.5f, 0.5f, 1.0f);
+    for (size_t m = 0; m < grid->GetSize(); ++m) grid->GetValues()[m] = value;
+    return grid;
+  };
+  auto calculate = [&](const OESystem::OEScalarGrid& reference) {
+    return std::unique_ptr<OESystem::OEScalarGrid>(calculator.Calculate(*pdb.mol, reference, 2.0, nullptr, 0.0));
+  };
+  // A map of the model itself, shifted and with a smooth ripple: positive
+  // correlation with the model, not proportional to it.
+  auto real = reference_of(0.0f);
+  {
+    const auto own = calculate(*reference_of(1.0f));
+    for (size_t m = 0; m < real->GetSize(); ++m)
+      real->GetValues()[m] = own->GetValues()[m] + 0.2f * float(std::sin(0.05 * m));
+  }
+  const auto blank = reference_of(0.0f);
+  const auto unscaled = calculate(*blank);
+  // The blank reference leaves the synthesis as it is: its largest value
+  // lies at an atom.
+  const float* values = unscaled->GetValues();
+  const size_t peak = size_t(std::max_element(values, values + unscaled->GetSize()) - values);
+  const GridParams params = get_grid_params(*unscaled);
+  const double px = params.x_origin + double(peak % params.x_dim) * params.spacing;
+  const double py = params.y_origin + double(peak / params.x_dim % params.y_dim) * params.spacing;
+  const double pz = params.z_origin + double(peak / params.x_dim / params.y_dim) * params.spacing;
+  double nearest = 1e300;
+  for (OESystem::OEIter<OEChem::OEAtomBase> atom = pdb.mol->GetAtoms(); atom; ++atom) {
+    float xyz[3];
+    pdb.mol->GetCoords(&*atom, xyz);
+    nearest = std::min(nearest, std::hypot(xyz[0] - px, xyz[1] - py, xyz[2] - pz));
+  }
+  EXPECT_LT(nearest, 0.9);  // within a grid cell's half diagonal
+  EXPECT_GT(values[peak], 1.0f);
+
+  struct Case {
+    const char* name;
+    std::unique_ptr<OESystem::OEScalarGrid> reference;
+    uint64_t fingerprint;  // 0: the unscaled map
+  } cases[] = {
+      {"blank", reference_of(0.0f), 0},
+      {"all -1", reference_of(-1.0f), 0},
+      // As before the rule: scaled to the reference at the atoms.
+      {"all +1", reference_of(1.0f), 6231606102311726875ull},
+      {"real map", std::move(real), 15721881302692010505ull},
+  };
+  for (const Case& c : cases) {
+    const auto map = calculate(*c.reference);
+    if (c.fingerprint == 0)
+      EXPECT_EQ(std::memcmp(map->GetValues(), values, map->GetSize() * sizeof(float)), 0) << c.name;
+    else if (fft_fingerprint() == kPinnedFftFingerprint)
+      EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.name;
   }
 }
