@@ -25,8 +25,11 @@ OESystem::OEScalarGrid* diff_to_calc(const OESystem::OEScalarGrid& grid_a,
 
 // Moves the model by whole periods next to `grid` and, unless the grid already
 // covers the model's heavy atoms plus `padding`, returns a new grid over that
-// padded box sampled periodically from `grid`. Returns null when there is no
-// heavy atom or the model is covered (a move made stays in the molecule).
+// padded box whose every value is interpolate_density_periodic of `grid` at
+// that point with the same periods and default 0: a grid that holds exactly
+// one period per axis fills the whole box, across the period's ends too.
+// Returns null when there is no heavy atom or the model is covered (a move
+// made stays in the molecule).
 OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
                                           OEChem::OEMolBase& mol, double period_x,
                                           double period_y, double period_z,

@@ -141,6 +141,8 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   }
   if (covered) return nullptr;
 
+  // The fill is the periodic interpolation itself, so a map of one whole
+  // period leaves no slab of the new grid without values.
   auto padded = std::make_unique<OESystem::OEScalarGrid>(box, spacing, "");
   const unsigned int dim[3] = {padded->GetXDim(), padded->GetYDim(), padded->GetZDim()};
   const float mid[3] = {padded->GetXMid(), padded->GetYMid(), padded->GetZMid()};

@@ -121,24 +121,68 @@ TEST_F(SmallGrid, InterpolateDensity) {
 }
 
 TEST_F(SmallGrid, InterpolateDensityPeriodic) {
-  const double plain = interpolate_density(grid, 0.5, 0.0, 0.0, kDefault);
+  auto plain = [this](double x) { return interpolate_density(grid, x, 0.0, 0.0, kDefault); };
+  // Along x in the cell that closes a whole period of 5: from the last point
+  // (x = 2) to the first one again (x = 3 = -2 + 5), at fraction f.
+  auto closing = [](double f) {
+    const double last = value(4, 2, 2), first = value(0, 2, 2);
+    return double{static_cast<float>(last + (first - last) * f)};
+  };
+  const double f22 = double{2.2f} - 2.0;  // fraction of x = 2.2 in single precision
+  const double inf = INFINITY;
   struct Case {
     double x, px, py, pz;
     double expected;
   } cases[] = {
-      {5.5, 5, 5, 5, plain},
-      {-4.5, 5, 5, 5, plain},
-      {0.5 + 5e6, 5, 5, 5, plain},
-      // Exactly one period above the lower bound lands on the lower bound.
-      {2.5, 5, 5, 5, kDefaultRounded},
+      // Periods 5: the grid holds exactly one period on each axis.
+      {5.5, 5, 5, 5, plain(0.5)},
+      {-4.5, 5, 5, 5, plain(0.5)},
+      {0.5 + 5e6, 5, 5, 5, plain(0.5)},
+      {-2.0, 5, 5, 5, value(0, 2, 2)},
+      {2.0, 5, 5, 5, value(4, 2, 2)},  // the last point has a cell now
+      {2.2, 5, 5, 5, closing(f22)},
+      {2.5, 5, 5, 5, closing(0.5)},   // the upper outer bound
+      {-2.5, 5, 5, 5, closing(0.5)},  // the lower outer bound wraps up to 2.5
+      {12.2, 5, 5, 5, closing(f22)},
+      {-7.8, 5, 5, 5, closing(f22)},
+      {3.0, 5, 5, 5, value(0, 2, 2)},  // origin + period is the first point again
+      // Within a thousandth of a spacing the grid still counts as one period.
+      {2.5, 5.0009, 5, 5, closing(0.5)},
+      {7.5009, 5.0009, 5, 5, closing(0.5)},
+      // ... and its last hair, just beyond the last cell, belongs to the first.
+      {3.0005, 5.0009, 5, 5,
+       double{static_cast<float>(value(0, 2, 2) + (double{3.0005f} - 3.0))}},
+      // A grid shorter than the period: beyond its last complete cell the
+      // default, rounded inside the outer bounds and unchanged beyond them.
+      {5.5, 7, 5, 5, plain(-1.5)},
+      {2.2, 7, 5, 5, kDefaultRounded},
+      {2.7, 7, 5, 5, kDefault},
+      {-2.3, 7, 5, 5, kDefault},  // wraps to 4.7
+      {2.2, 5.0011, 5, 5, kDefaultRounded},
+      {2.5, 5.0011, 5, 5, kDefault},
+      // A grid longer than the period: wrapped into [-2, 2), every point
+      // has a complete cell of the grid as it is.
+      {2.3, 4, 5, 5, plain(-1.7)},
+      {-2.3, 4, 5, 5, plain(1.7)},
+      {2.0, 4, 5, 5, value(0, 2, 2)},
+      // Coordinates that cannot be wrapped are outside.
+      {NAN, 5, 5, 5, kDefault},
+      {inf, 5, 5, 5, kDefault},
       // A period of 0 or NaN on any axis leaves the point outside.
       {0.5, 0, 5, 5, kDefault},
       {0.5, 5, NAN, 5, kDefault},
       {0.5, 5, 5, 0, kDefault},
-      // A negative period wraps from above, but moves points below the
-      // lower bound further down.
-      {5.5, -5, 5, 5, plain},
+      {2.5, 5, 0, 5, kDefault},
+      // A negative period wraps from the lower outer bound, but moves points
+      // below it further down; its half cells keep no value.
+      {5.5, -5, 5, 5, plain(0.5)},
       {-4.5, -5, 5, 5, kDefault},
+      {2.2, -5, 5, 5, kDefaultRounded},
+      {-2.3, -5, 5, 5, kDefaultRounded},
+      // An infinite period does not wrap.
+      {0.5, inf, 5, 5, plain(0.5)},
+      {2.2, inf, 5, 5, kDefaultRounded},
+      {7.0, inf, 5, 5, kDefault},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, c.x, 0.0, 0.0, c.px, c.py, c.pz, kDefault),
@@ -146,6 +190,65 @@ TEST_F(SmallGrid, InterpolateDensityPeriodic) {
         << c.x << " periods " << c.px << ", " << c.py << ", " << c.pz;
   EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, 0.25, -0.75 + 10, 1.5 - 15, 5, 5, 5),
                    interpolate_density(grid, 0.25, -0.75, 1.5));
+}
+
+TEST_F(SmallGrid, PeriodicClosingCellsOnEveryAxis) {
+  // The corner cell closing all three periods: the mean of its eight
+  // corners, which the linear field puts at the middle index.
+  EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, 2.5, 2.5, 2.5, 5, 5, 5, kDefault),
+                   value(2, 2, 2));
+  EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, 2.5, -2.5, 0.5, 5, 5, 5, kDefault),
+                   value(2, 2, 2.5));
+  // Each axis keeps its own rule: y without a whole period has no cell at 2.2.
+  EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, 2.5, 2.2, 0, 5, -5, 5, kDefault),
+                   kDefaultRounded);
+  EXPECT_DOUBLE_EQ(interpolate_density_periodic(grid, 2.5, 2.2, 0, 5, 7, 5, kDefault),
+                   kDefaultRounded);
+}
+
+TEST(PeriodicInterpolation, TinyWholePeriodGrids) {
+  // One point per axis holding a period: the same value everywhere.
+  OESystem::OEScalarGrid one(1, 1, 1, 0.5f, 0.5f, 0.5f, 1.0f);
+  one.SetValue(0, 0, 0, 3.0f);
+  for (double x : {-7.3, 0.0, 0.5, 0.99, 1.0, 12.25})
+    EXPECT_EQ(interpolate_density_periodic(one, x, -x, 2 * x, 1, 1, 1, kDefault), 3.0) << x;
+  // Two points at 0 and 1, period 2: the closing cell runs from 1 back to 0.
+  OESystem::OEScalarGrid two(2, 1, 1, 0.5f, 0.0f, 0.0f, 1.0f);
+  two.SetValue(0, 0, 0, 1.0f);
+  two.SetValue(1, 0, 0, 5.0f);
+  EXPECT_EQ(interpolate_density_periodic(two, 1.25, 0, 0, 2, 1, 1), 4.0);
+  EXPECT_EQ(interpolate_density_periodic(two, -0.25, 0, 0, 2, 1, 1), 2.0);
+  EXPECT_EQ(interpolate_density_periodic(two, 0.5, 7, 7, 2, 1, 1), 3.0);
+}
+
+TEST(PeriodicInterpolation, WholePeriodGridKeepsItsPlainValuesAndFirstPoint) {
+  // A centre and spacing that are not exact in binary, so that the points'
+  // cell coordinates carry rounding (along x and z the first point's comes
+  // out a hair below 0): every grid point must still give its own value, the
+  // first one included, and every point with a complete cell the plain
+  // interpolation bit for bit.
+  const unsigned n = 7;
+  OESystem::OEScalarGrid grid(n, n, n, 2.9f, 0.7f, 5.55f, 0.3f);
+  for (unsigned i = 0; i < n * n * n; ++i) grid.GetValues()[i] = static_cast<float>(1 + i % 11);
+  const GridParams p = get_grid_params(grid);
+  const double period = n * p.spacing;
+  for (unsigned i = 0; i < n; ++i) {
+    const double x = p.x_origin + i * p.spacing, y = p.y_origin + 3 * p.spacing,
+                 z = p.z_origin + i * p.spacing;
+    EXPECT_NEAR(interpolate_density_periodic(grid, x, y, z, period, period, period, kDefault),
+                grid.GetValue(i, 3, i), 1e-5)
+        << i;
+  }
+  // Single-precision coordinates, so that wrapping leaves them exact.
+  auto single = [](double c) { return double{static_cast<float>(c)}; };
+  for (double f : {0.1, 0.37, 0.5, 0.93}) {
+    const double x = single(p.x_origin + (1 + f) * p.spacing),
+                 y = single(p.y_origin + (4 + f) * p.spacing),
+                 z = single(p.z_origin + (2 + f) * p.spacing);
+    EXPECT_EQ(interpolate_density_periodic(grid, x, y, z, period, period, period, kDefault),
+              interpolate_density(grid, x, y, z, kDefault))
+        << f;
+  }
 }
 
 TEST_F(SmallGrid, BatchFormsMatchSingleCallsAndIgnoreExtraCoordinates) {

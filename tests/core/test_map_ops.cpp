@@ -152,11 +152,14 @@ TEST_F(WrapAndPad, UncoveredModelGetsPeriodicPaddedMap) {
         ASSERT_EQ(out->GetValue(ix, iy, iz),
                   interpolate_density_periodic(*grid, p.x_origin + ix, p.y_origin + iy,
                                                p.z_origin + iz, 10, 10, 10, 0.0));
-  // The input is linear, so interpolation is exact: at y = z = 1 the value
-  // is x + 110 wherever the point has a complete cell.
+  // The input is linear within the grid, so interpolation is exact there:
+  // at y = z = 1 the value is x + 110. The grid holds one period, so the
+  // cell from its last point (9.5) to the first one again (10.5) has values
+  // too, and no slab of the new grid is left at 0.
   EXPECT_EQ(out->GetValue(0, 2, 2), 119.0f);  // x = -1 wraps to 9
-  EXPECT_EQ(out->GetValue(1, 2, 2), 0.0f);    // x = 0 lies in the outer half cell
+  EXPECT_EQ(out->GetValue(1, 2, 2), 115.0f);  // x = 0 wraps to 10: halfway from 119.5 to 110.5
   EXPECT_EQ(out->GetValue(2, 2, 2), 111.0f);
+  for (unsigned int i = 0; i < out->GetSize(); ++i) ASSERT_NE(out->GetValues()[i], 0.0f) << i;
 }
 
 TEST_F(WrapAndPad, ZeroPeriodLeavesAxisAndFillsZeros) {
