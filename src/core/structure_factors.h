@@ -38,15 +38,16 @@ SelectedAtoms select_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
 
 struct Reflection {
   int h, k, l;
-  double stol2;  // (sin θ/λ)² in Å⁻², from the cell lengths only
+  double stol2;  // (sin θ/λ)² = s²/4 in Å⁻², s² = |Mᵀ·h|² of the cell
 };
 
 // Every (h, k, l) other than (0, 0, 0) with d-spacing at least `d` in the
-// orthogonal cell of lengths a, b, c; h outermost, l innermost, each from
-// -max to +max. The list is therefore its own reverse negated (Friedel
-// mates at r and n-1-r). Throws std::length_error when an index bound would
+// cell; h outermost, l innermost, each from -ceil(length/d) to
+// +ceil(length/d). The list is therefore its own reverse negated (Friedel
+// mates at r and n-1-r). For cells with three right angles s² is
+// h²/a² + k²/b² + l²/c². Throws std::length_error when an index bound would
 // not fit the 32-bit index arithmetic (a list of more than 10^14 entries).
-std::vector<Reflection> generate_reflections(double a, double b, double c, double d);
+std::vector<Reflection> generate_reflections(const UnitCell& cell, double d);
 
 // f0 of every type at every reflection, type-major: f0[t * n_reflections + r],
 // so that the reflections of one type lie next to each other for the sum.
@@ -73,14 +74,13 @@ enum class SumKernel { kFastest, kPortable };
 
 // F(h) = sum_i f0_i(s) · exp(-B_i·s²/4) · exp(-2πi h·x_i) over the atoms in
 // order, for every reflection, in parallel over reflections. The B-factor
-// term is split per axis with the lengths a, b, c used for the reflections'
-// stol2, so the reflections must come from a cell with these lengths.
-// Each reflection is summed in one thread in atom order: the result does
-// not depend on the number of threads.
+// term is split over the three indices with the cell's reciprocal metric, so
+// the reflections must come from generate_reflections of this cell. The
+// result does not depend on the number of threads.
 StructureFactors compute_structure_factors(const std::vector<Reflection>& reflections,
                                            const std::vector<double>& f0,
-                                           const ExpandedAtoms& atoms, double a, double b,
-                                           double c, SumKernel kernel = SumKernel::kFastest);
+                                           const ExpandedAtoms& atoms, const UnitCell& cell,
+                                           SumKernel kernel = SumKernel::kFastest);
 
 // Selection, reflections, f0 table, symmetry images and the sum, as the
 // density calculator runs them. Throws StructureError when no atom is

@@ -311,7 +311,7 @@ TEST(DensityCalculator, SingleAtomMapMatchesClosedForms) {
 
   const CromerMannCoeffs& carbon = *get_scattering_factors(6);
   double peak = 0;
-  for (const Reflection& r : generate_reflections(10, 10, 10, 2.5))
+  for (const Reflection& r : generate_reflections(kCube, 2.5))
     peak += carbon.Evaluate(r.stol2) * std::exp(-20 * r.stol2);
   peak /= 1000;
   EXPECT_NEAR(map->GetValue(3, 4, 6), peak, 1e-6 * peak);
@@ -467,9 +467,10 @@ TEST(FinalScale, OnlyAReferenceThatAgreesInSignScalesTheMap) {
   };
   for (const Case& c : cases) {
     const auto map = calculate(*c.reference);
-    if (c.fingerprint == 0)
+    if (c.fingerprint == 0) {
       EXPECT_EQ(std::memcmp(map->GetValues(), values, map->GetSize() * sizeof(float)), 0) << c.name;
-    else if (fft_fingerprint() == kPinnedFftFingerprint)
+    } else if (fft_fingerprint() == kPinnedFftFingerprint) {
       EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.name;
+    }
   }
 }

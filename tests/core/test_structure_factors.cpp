@@ -82,25 +82,27 @@ struct PreparedModel {
   ExpandedAtoms atoms;
 };
 
-PreparedModel prepare_pdb(const std::string& name, const char* ops, double resolution) {
+// The model of a bundled PDB file in its own cell, or placed in `cell`.
+PreparedModel prepare_pdb(const std::string& name, const char* ops, double resolution,
+                          const UnitCell* cell = nullptr) {
   const quorvelan_test::PdbModel pdb = quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/" + name);
   PreparedModel m;
-  m.cell = UnitCell(pdb.cell[0], pdb.cell[1], pdb.cell[2], pdb.cell[3], pdb.cell[4], pdb.cell[5]);
+  m.cell = cell ? *cell : UnitCell(pdb.cell[0], pdb.cell[1], pdb.cell[2], pdb.cell[3], pdb.cell[4], pdb.cell[5]);
   const SelectedAtoms selected = select_atoms(*pdb.mol, m.cell, nullptr, false);
-  m.reflections = generate_reflections(m.cell.a, m.cell.b, m.cell.c, resolution);
+  m.reflections = generate_reflections(m.cell, resolution);
   m.f0 = scattering_factor_table(m.reflections, selected.types);
   m.atoms = expand_atoms(selected.atoms, SymOp::ParseAll(ops));
   return m;
 }
 
 StructureFactors fast_sum(const PreparedModel& m) {
-  return compute_structure_factors(m.reflections, m.f0, m.atoms, m.cell.a, m.cell.b, m.cell.c);
+  return compute_structure_factors(m.reflections, m.f0, m.atoms, m.cell);
 }
 
 }  // namespace
 
 TEST(Reflections, CubicCellToHalfItsLength) {
-  const std::vector<Reflection> refl = generate_reflections(10, 10, 10, 5);
+  const std::vector<Reflection> refl = generate_reflections(UnitCell(10, 10, 10, 90, 90, 90), 5);
   ASSERT_EQ(refl.size(), 32u);
   EXPECT_EQ(refl[0].h, -2);
   EXPECT_EQ(refl[0].k, 0);
@@ -117,8 +119,8 @@ TEST(Reflections, CubicCellToHalfItsLength) {
     EXPECT_EQ(refl[refl.size() - 1 - r].h, -refl[r].h);
     EXPECT_EQ(refl[refl.size() - 1 - r].l, -refl[r].l);
   }
-  EXPECT_TRUE(generate_reflections(10, 10, 10, 100).empty());
-  EXPECT_THROW(generate_reflections(10, 10, 1e6, 1e-2), std::length_error);
+  EXPECT_TRUE(generate_reflections(UnitCell(10, 10, 10, 90, 90, 90), 100).empty());
+  EXPECT_THROW(generate_reflections(UnitCell(10, 10, 1e6, 90, 90, 90), 1e-2), std::length_error);
 }
 
 TEST(AtomSelection, HydrogensMaskElementsAndBFactors) {
@@ -162,7 +164,7 @@ TEST(AtomSelection, HydrogensMaskElementsAndBFactors) {
   EXPECT_EQ(masked.types[0].atomic_number, 8);
 
   // The f0 table follows each type's row, falling back for the ion.
-  const std::vector<Reflection> refl = generate_reflections(10, 20, 40, 4);
+  const std::vector<Reflection> refl = generate_reflections(cell, 4);
   const std::vector<double> f0 = scattering_factor_table(refl, all.types);
   const size_t n = refl.size();
   EXPECT_EQ(f0[1 * n + 3], get_scattering_factors(1, 0)->Evaluate(refl[3].stol2));
@@ -185,10 +187,11 @@ TEST(SymmetryExpansion, ImagesOfEachAtomAreAdjacent) {
 }
 
 TEST(StructureFactorSum, CarbonAtTheOriginIsRealAndDecays) {
-  const std::vector<Reflection> refl = generate_reflections(12, 15, 9, 2);
+  const UnitCell cell(12, 15, 9, 90, 90, 90);
+  const std::vector<Reflection> refl = generate_reflections(cell, 2);
   const std::vector<double> f0 = scattering_factor_table(refl, {{6, 0}});
   const ExpandedAtoms atoms = expand_atoms({{0, 0, 0, 20, 0}}, {});
-  const StructureFactors f = compute_structure_factors(refl, f0, atoms, 12, 15, 9);
+  const StructureFactors f = compute_structure_factors(refl, f0, atoms, cell);
   const CromerMannCoeffs& carbon = *get_scattering_factors(6);
   for (size_t r = 0; r < refl.size(); ++r) {
     const double expected = carbon.Evaluate(refl[r].stol2) * std::exp(-20 * refl[r].stol2);
@@ -197,20 +200,43 @@ TEST(StructureFactorSum, CarbonAtTheOriginIsRealAndDecays) {
   }
 }
 
-// Many types, B-factors and positions outside the cell, summed over a list
-// without Friedel symmetry (every other reflection) as well as the full one.
+// Many types, B-factors and positions outside the cell, in cells of every
+// kind of obliqueness, summed over a list without Friedel symmetry (every
+// other reflection) as well as the full one.
 TEST(StructureFactorSum, AgreesWithTheDirectFormula) {
-  std::vector<AtomRecord> atoms;
   const ScatteringType types[] = {{6, 0}, {8, -1}, {26, 3}, {1, 0}, {16, 0}};
+  std::vector<AtomRecord> atoms;
   for (int i = 0; i < 37; ++i)
     atoms.push_back({std::sin(1.7 * i) * 1.3, std::cos(0.3 * i + 1), 0.05 * i - 0.4, 2.0 + 3.7 * i, i % 5});
-  const ExpandedAtoms e = expand_atoms(atoms, SymOp::ParseAll(kP212121));
-  std::vector<Reflection> full = generate_reflections(23.1, 17.4, 31.6, 1.6);
-  std::vector<Reflection> half;
-  for (size_t r = 0; r < full.size(); r += 2) half.push_back(full[r]);
-  for (const std::vector<Reflection>* refl : {&full, &half}) {
-    const std::vector<double> f0 = scattering_factor_table(*refl, {std::begin(types), std::end(types)});
-    expect_matches_direct(*refl, f0, e, compute_structure_factors(*refl, f0, e, 23.1, 17.4, 31.6));
+  // B-factors far beyond any refinement's, whose coupled terms in the
+  // triclinic cell would leave the range of doubles if tabled.
+  std::vector<AtomRecord> extreme = atoms;
+  extreme[3].B = 2e4;
+  extreme[11].B = 1e5;
+  extreme[20].B = 7000;
+  struct Case {
+    const char* name;
+    UnitCell cell;
+    const char* ops;
+    const std::vector<AtomRecord>* atoms;
+  } cases[] = {
+      {"orthogonal", UnitCell(23.1, 17.4, 31.6, 90, 90, 90), kP212121, &atoms},
+      {"monoclinic", UnitCell(23.1, 17.4, 31.6, 90, 107, 90), "x,y,z; -x,y+1/2,-z", &atoms},
+      {"hexagonal", UnitCell(23.1, 23.1, 31.6, 90, 90, 120), "x,y,z; -y,x-y,z; -x+y,-x,z", &atoms},
+      {"monoclinic, a unique", UnitCell(23.1, 17.4, 31.6, 113, 90, 90), "", &atoms},
+      {"triclinic", UnitCell(23.1, 17.4, 31.6, 80, 105, 95), "", &atoms},
+      {"triclinic, extreme B", UnitCell(23.1, 17.4, 31.6, 80, 105, 95), "", &extreme},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExpandedAtoms e = expand_atoms(*c.atoms, SymOp::ParseAll(c.ops));
+    std::vector<Reflection> full = generate_reflections(c.cell, 1.6);
+    std::vector<Reflection> half;
+    for (size_t r = 0; r < full.size(); r += 2) half.push_back(full[r]);
+    for (const std::vector<Reflection>* refl : {&full, &half}) {
+      const std::vector<double> f0 = scattering_factor_table(*refl, {std::begin(types), std::end(types)});
+      expect_matches_direct(*refl, f0, e, compute_structure_factors(*refl, f0, e, c.cell));
+    }
   }
 }
 
@@ -220,32 +246,39 @@ TEST(StructureFactorSum, AgreesWithTheDirectFormulaOnARealStructure) {
   expect_matches_direct(m.reflections, m.f0, m.atoms, fast_sum(m));
 }
 
+// Lysozyme in its own cell and in a triclinic one, whose k and l terms
+// couple (the scaled inner loop).
+const UnitCell kTriclinic(65, 70, 60, 80, 105, 95);
+
 TEST(StructureFactorSum, BitIdenticalForAnyThreadCount) {
-  const PreparedModel m = prepare_pdb("1aki.pdb", kP212121, 3.0);
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
-  const StructureFactors one = fast_sum(m);
-  StructureFactors many[2];
-  omp_set_num_threads(3);
-  many[0] = fast_sum(m);
-  omp_set_num_threads(std::max(threads, 8));
-  many[1] = fast_sum(m);
-  omp_set_num_threads(threads);
-  const size_t bytes = one.re.size() * sizeof(double);
-  for (const StructureFactors& f : many) {
-    EXPECT_EQ(std::memcmp(one.re.data(), f.re.data(), bytes), 0);
-    EXPECT_EQ(std::memcmp(one.im.data(), f.im.data(), bytes), 0);
+  for (const UnitCell* cell : {static_cast<const UnitCell*>(nullptr), &kTriclinic}) {
+    const PreparedModel m = prepare_pdb("1aki.pdb", cell ? "" : kP212121, 3.0, cell);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const StructureFactors one = fast_sum(m);
+    StructureFactors many[2];
+    omp_set_num_threads(3);
+    many[0] = fast_sum(m);
+    omp_set_num_threads(std::max(threads, 8));
+    many[1] = fast_sum(m);
+    omp_set_num_threads(threads);
+    const size_t bytes = one.re.size() * sizeof(double);
+    for (const StructureFactors& f : many) {
+      EXPECT_EQ(std::memcmp(one.re.data(), f.re.data(), bytes), 0);
+      EXPECT_EQ(std::memcmp(one.im.data(), f.im.data(), bytes), 0);
+    }
   }
 }
 
 TEST(StructureFactorSum, EveryInnerLoopGivesTheSameBits) {
-  const PreparedModel m = prepare_pdb("4oz7.pdb", kI222, 2.5);
-  const StructureFactors fastest = fast_sum(m);
-  const StructureFactors portable = compute_structure_factors(m.reflections, m.f0, m.atoms, m.cell.a, m.cell.b,
-                                                              m.cell.c, SumKernel::kPortable);
-  const size_t bytes = fastest.re.size() * sizeof(double);
-  EXPECT_EQ(std::memcmp(fastest.re.data(), portable.re.data(), bytes), 0);
-  EXPECT_EQ(std::memcmp(fastest.im.data(), portable.im.data(), bytes), 0);
+  for (const PreparedModel& m : {prepare_pdb("4oz7.pdb", kI222, 2.5), prepare_pdb("1aki.pdb", "", 3.0, &kTriclinic)}) {
+    const StructureFactors fastest = fast_sum(m);
+    const StructureFactors portable = compute_structure_factors(m.reflections, m.f0, m.atoms, m.cell,
+                                                                SumKernel::kPortable);
+    const size_t bytes = fastest.re.size() * sizeof(double);
+    EXPECT_EQ(std::memcmp(fastest.re.data(), portable.re.data(), bytes), 0);
+    EXPECT_EQ(std::memcmp(fastest.im.data(), portable.im.data(), bytes), 0);
+  }
 }
 
 TEST(ModelStructureFactors, NoSelectedAtomIsAStructureError) {
