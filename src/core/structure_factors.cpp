@@ -16,6 +16,7 @@
 #include <algorithm>  // std::max, std::min
 #include <cmath>      // std::ceil, std::cos, std::exp, std::sin
 #include <cstdlib>    // std::abs
+#include <optional>   // std::optional
 #include <stdexcept>  // std::length_error
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -27,6 +28,7 @@
 
 #include "quorvelan/errors.h"      // StructureError
 #include "quorvelan/scattering.h"  // get_scattering_factors
+#include "symmetry_sum.h"          // find_reflection_symmetry, sum_over_operators
 
 namespace Quorvelan {
 
@@ -427,9 +429,16 @@ ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, con
   ModelStructureFactors model;
   model.reflections = generate_reflections(cell.a, cell.b, cell.c, resolution);
   const std::vector<double> f0 = scattering_factor_table(model.reflections, selected.types);
-  const ExpandedAtoms expanded = expand_atoms(selected.atoms, ops);
+  // With operators that permute the reflections the atoms are summed alone
+  // and their images added per reflection; otherwise image by image.
+  const std::optional<ReflectionSymmetry> symmetry = find_reflection_symmetry(model.reflections, ops);
+  const ExpandedAtoms expanded = expand_atoms(selected.atoms, symmetry ? std::vector<SymOp>() : ops);
   model.f = compute_structure_factors(model.reflections, f0, expanded, cell.a, cell.b, cell.c);
   model.n_terms = model.reflections.size() * expanded.size();
+  if (symmetry) {
+    model.f = sum_over_operators(*symmetry, model.reflections, model.f);
+    model.n_terms += model.reflections.size() * symmetry->ops.size();
+  }
   return model;
 }
 
