@@ -437,7 +437,7 @@ ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, con
   model.n_terms = model.reflections.size() * expanded.size();
   if (symmetry) {
     model.f = sum_over_operators(*symmetry, model.reflections, model.f);
-    model.n_terms += model.reflections.size() * symmetry->ops.size();
+    model.n_terms += model.reflections.size() * symmetry->translations.size();
   }
   return model;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>  // std::max
 #include <cmath>      // std::cos, std::fabs, std::isfinite, std::nearbyint, std::sin
-#include <cstdlib>    // std::abs, std::llabs
+#include <cstdlib>    // std::llabs
 #include <limits>     // std::numeric_limits
 
 namespace Quorvelan {
@@ -28,21 +28,30 @@ constexpr size_t kBoxSlack = size_t(1) << 20;
 // threads busy when some of them get less of the processor.
 constexpr int kReflectionsPerChunk = 2048;
 
-size_t box_offset(const ReflectionSymmetry& s, long long h, long long k, long long l) {
-  return (size_t(h + s.h_max) * size_t(2 * s.k_max + 1) + size_t(k + s.k_max)) * size_t(2 * s.l_max + 1) +
-         size_t(l + s.l_max);
-}
+using Rotation = std::array<long long, 9>;  // Rᵀ, row-major: (Rᵀh)_j = Σ_i R[i][j]·h_i
 
-// The list position of Rᵀh, or -1 when it is outside the list.
-long long position_of_image(const ReflectionSymmetry& s, const ReflectionSymmetry::Op& op,
-                            const Reflection& p) {
-  const long long q[3] = {
-      op.rt[0] * (long long)p.h + op.rt[1] * (long long)p.k + op.rt[2] * (long long)p.l,
-      op.rt[3] * (long long)p.h + op.rt[4] * (long long)p.k + op.rt[5] * (long long)p.l,
-      op.rt[6] * (long long)p.h + op.rt[7] * (long long)p.k + op.rt[8] * (long long)p.l};
-  if (std::abs(q[0]) > s.h_max || std::abs(q[1]) > s.k_max || std::abs(q[2]) > s.l_max) return -1;
-  return s.position[box_offset(s, q[0], q[1], q[2])];
-}
+// Where each index triple within -extent .. extent stands in a list (its
+// first position there, or -1) and its stol2, side by side so that one
+// memory access finds both. l varies fastest.
+struct IndexBox {
+  struct Entry {
+    double stol2;
+    int32_t position;
+  };
+  long long extent[3] = {0, 0, 0};
+  std::vector<Entry> entries;
+
+  // The box offset of Rᵀh, or -1 when that lies outside the box.
+  long long offset(const Rotation& rt, const Reflection& p) const {
+    long long at = 0;
+    for (size_t j = 0; j < 3; ++j) {
+      const long long q = rt[3 * j] * p.h + rt[3 * j + 1] * p.k + rt[3 * j + 2] * p.l;
+      if (q < -extent[j] || q > extent[j]) return -1;
+      at = at * (2 * extent[j] + 1) + (q + extent[j]);
+    }
+    return at;
+  }
+};
 
 // exp(-2πi·m·t) for m = -m_max .. m_max at [m + m_max]; the entries for -m
 // are the exact conjugates of those for m, so that F(-h) stays conj(F(h)).
@@ -69,52 +78,59 @@ std::optional<ReflectionSymmetry> find_reflection_symmetry(const std::vector<Ref
                                                            const std::vector<SymOp>& ops) {
   if (ops.empty()) return std::nullopt;
   ReflectionSymmetry s;
+  std::vector<Rotation> rotations;
   for (const SymOp& op : ops) {
-    ReflectionSymmetry::Op o;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        const double entry = op.R[size_t(3 * i + j)];
+    Rotation rt;
+    for (size_t i = 0; i < 3; ++i) {
+      for (size_t j = 0; j < 3; ++j) {
+        const double entry = op.R[3 * i + j];
         const double whole = std::nearbyint(entry);
         if (!(std::fabs(entry - whole) <= kIntegerTolerance) || !(std::fabs(whole) <= kMaxEntry))
           return std::nullopt;
-        o.rt[size_t(3 * j + i)] = int(whole);
+        rt[3 * j + i] = static_cast<long long>(whole);
       }
-      if (!std::isfinite(op.t[size_t(i)])) return std::nullopt;
-      o.t[size_t(i)] = op.t[size_t(i)];
+      if (!std::isfinite(op.t[i])) return std::nullopt;
     }
-    s.ops.push_back(o);
+    rotations.push_back(rt);
+    s.translations.push_back(op.t);
   }
 
   const size_t n = reflections.size();
   if (n > size_t(std::numeric_limits<int32_t>::max())) return std::nullopt;
-  long long extent[3] = {0, 0, 0};
+  IndexBox box;
   for (const Reflection& p : reflections) {
-    extent[0] = std::max(extent[0], std::llabs(p.h));
-    extent[1] = std::max(extent[1], std::llabs(p.k));
-    extent[2] = std::max(extent[2], std::llabs(p.l));
+    box.extent[0] = std::max(box.extent[0], std::llabs(p.h));
+    box.extent[1] = std::max(box.extent[1], std::llabs(p.k));
+    box.extent[2] = std::max(box.extent[2], std::llabs(p.l));
   }
-  // Sized in double first: the extents are not bounded by anything else.
-  const double box_size = double(2 * extent[0] + 1) * double(2 * extent[1] + 1) * double(2 * extent[2] + 1);
+  // Sized in double first: nothing else bounds the extents.
+  const double box_size =
+      double(2 * box.extent[0] + 1) * double(2 * box.extent[1] + 1) * double(2 * box.extent[2] + 1);
   if (box_size > double(kBoxPerReflection * n + kBoxSlack)) return std::nullopt;
-  s.h_max = extent[0];
-  s.k_max = extent[1];
-  s.l_max = extent[2];
-  s.position.assign(size_t(box_size), -1);
+  box.entries.assign(size_t(box_size), IndexBox::Entry{0.0, -1});
+  const Rotation identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (size_t r = 0; r < n; ++r) {
-    int32_t& slot = s.position[box_offset(s, reflections[r].h, reflections[r].k, reflections[r].l)];
-    if (slot < 0) slot = int32_t(r);
+    IndexBox::Entry& slot = box.entries[size_t(box.offset(identity, reflections[r]))];
+    if (slot.position < 0) slot = {reflections[r].stol2, int32_t(r)};
   }
+  s.h_max = box.extent[0];
+  s.k_max = box.extent[1];
+  s.l_max = box.extent[2];
 
+  const size_t n_ops = rotations.size();
+  s.image.resize(n * n_ops);
   int broken = 0;
 #pragma omp parallel for schedule(dynamic, kReflectionsPerChunk) reduction(| : broken)
   for (long long r = 0; r < static_cast<long long>(n); ++r) {
     const Reflection& p = reflections[size_t(r)];
-    for (const ReflectionSymmetry::Op& op : s.ops) {
-      const long long image = position_of_image(s, op, p);
-      if (image < 0 || !(std::fabs(reflections[size_t(image)].stol2 - p.stol2) <= kStol2Tolerance * p.stol2)) {
+    for (size_t o = 0; o < n_ops; ++o) {
+      const long long at = box.offset(rotations[o], p);
+      const IndexBox::Entry image = at < 0 ? IndexBox::Entry{0.0, -1} : box.entries[size_t(at)];
+      if (image.position < 0 || !(std::fabs(image.stol2 - p.stol2) <= kStol2Tolerance * p.stol2)) {
         broken = 1;
         break;
       }
+      s.image[size_t(r) * n_ops + o] = image.position;
     }
   }
   if (broken) return std::nullopt;
@@ -125,14 +141,20 @@ StructureFactors sum_over_operators(const ReflectionSymmetry& symmetry,
                                     const std::vector<Reflection>& reflections,
                                     const StructureFactors& atoms_alone) {
   const size_t n = reflections.size();
-  const size_t n_ops = symmetry.ops.size();
+  const size_t n_ops = symmetry.translations.size();
   // Per operator, the phase tables of its translation along h, k and l.
   std::vector<PhaseTable> tables;
   tables.reserve(3 * n_ops);
-  for (const ReflectionSymmetry::Op& op : symmetry.ops) {
-    tables.push_back(phase_table(op.t[0], symmetry.h_max));
-    tables.push_back(phase_table(op.t[1], symmetry.k_max));
-    tables.push_back(phase_table(op.t[2], symmetry.l_max));
+  for (const std::array<double, 3>& t : symmetry.translations) {
+    tables.push_back(phase_table(t[0], symmetry.h_max));
+    tables.push_back(phase_table(t[1], symmetry.k_max));
+    tables.push_back(phase_table(t[2], symmetry.l_max));
+  }
+  // A as (re, im) pairs: one memory access per image.
+  std::vector<double> a(2 * n);
+  for (size_t r = 0; r < n; ++r) {
+    a[2 * r] = atoms_alone.re[r];
+    a[2 * r + 1] = atoms_alone.im[r];
   }
   StructureFactors out{std::vector<double>(n), std::vector<double>(n)};
 #pragma omp parallel for schedule(dynamic, kReflectionsPerChunk)
@@ -140,9 +162,9 @@ StructureFactors sum_over_operators(const ReflectionSymmetry& symmetry,
     const Reflection& p = reflections[size_t(r)];
     const size_t ih = size_t(p.h + symmetry.h_max), ik = size_t(p.k + symmetry.k_max),
                  il = size_t(p.l + symmetry.l_max);
+    const int32_t* image = symmetry.image.data() + size_t(r) * n_ops;
     double re = 0, im = 0;
     for (size_t o = 0; o < n_ops; ++o) {
-      const size_t image = size_t(position_of_image(symmetry, symmetry.ops[o], p));
       const PhaseTable& th = tables[3 * o];
       const PhaseTable& tk = tables[3 * o + 1];
       const PhaseTable& tl = tables[3 * o + 2];
@@ -150,7 +172,7 @@ StructureFactors sum_over_operators(const ReflectionSymmetry& symmetry,
       const double hk_im = th.re[ih] * tk.im[ik] + th.im[ih] * tk.re[ik];
       const double ph_re = hk_re * tl.re[il] - hk_im * tl.im[il];
       const double ph_im = hk_re * tl.im[il] + hk_im * tl.re[il];
-      const double a_re = atoms_alone.re[image], a_im = atoms_alone.im[image];
+      const double a_re = a[2 * size_t(image[o])], a_im = a[2 * size_t(image[o]) + 1];
       re += ph_re * a_re - ph_im * a_im;
       im += ph_re * a_im + ph_im * a_re;
     }

@@ -18,22 +18,18 @@
 
 namespace Quorvelan {
 
-// Operators that permute a reflection list, with the lookup of an index
-// triple's place in that list.
+// Operators that permute a reflection list: their translations, and where
+// each reflection's image under each operator stands in the list.
 struct ReflectionSymmetry {
-  struct Op {
-    std::array<int, 9> rt;    // Rᵀ, row-major: (Rᵀh)_j = Σ_i R[i][j]·h_i
-    std::array<double, 3> t;  // the translation, fractional
-  };
-  std::vector<Op> ops;  // in list order
-  // The index box -h_max .. h_max, -k_max .. k_max, -l_max .. l_max, l
-  // fastest; each entry holds the first list position of its indices, or -1.
-  long long h_max = 0, k_max = 0, l_max = 0;
-  std::vector<int32_t> position;
+  std::vector<std::array<double, 3>> translations;  // fractional, in operator order
+  long long h_max = 0, k_max = 0, l_max = 0;         // the largest |h|, |k|, |l| listed
+  // image[r · n_operators + o]: the list position of R_oᵀ·h_r.
+  std::vector<int32_t> image;
 };
 
-// The operators as symmetries of the reflection list, or nothing when one of
-// them is not: every rotation entry must be an integer (to within 1e-9),
+// The operators as symmetries of the reflection list (with the images of
+// every reflection, 4 bytes per reflection and operator), or nothing when
+// one of them is not: every rotation entry must be an integer (to within 1e-9),
 // every translation finite, and for every reflection h and operator, Rᵀh
 // must be in the list with the same stol2 (to within a relative 1e-12), so
 // that A(Rᵀh) carries the scattering factors and B-factor terms of h. The
@@ -47,10 +43,10 @@ std::optional<ReflectionSymmetry> find_reflection_symmetry(const std::vector<Ref
 
 // F(h) = Σ_ops exp(-2πi·h·t) · A(Rᵀh) for every reflection of the list that
 // `symmetry` was found for, from A over that same list (`atoms_alone`), in
-// parallel over reflections; each reflection
-// adds its operators in list order in one thread, so the result does not
-// depend on the number of threads. F(-h) is the exact conjugate of F(h)
-// whenever A(-q) is that of A(q).
+// parallel over reflections; each reflection adds its operators in list
+// order in one thread, so the result does not depend on the number of
+// threads. F(-h) is the exact conjugate of F(h) whenever A(-q) is that of
+// A(q).
 StructureFactors sum_over_operators(const ReflectionSymmetry& symmetry,
                                     const std::vector<Reflection>& reflections,
                                     const StructureFactors& atoms_alone);

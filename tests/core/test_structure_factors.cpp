@@ -373,7 +373,7 @@ TEST(ReflectionSymmetry, OnlyIntegerRotationsThatKeepEveryReflectionsLength) {
     const std::optional<ReflectionSymmetry> found = find_reflection_symmetry(*c.refl, c.ops);
     EXPECT_EQ(found.has_value(), c.symmetric) << c.name;
     if (found) {
-      EXPECT_EQ(found->ops.size(), c.ops.size()) << c.name;
+      EXPECT_EQ(found->translations.size(), c.ops.size()) << c.name;
     }
   }
 }
