@@ -17,6 +17,7 @@
 #include <algorithm>  // std::max, std::min
 #include <cmath>      // std::ceil, std::cos, std::exp, std::isfinite, std::round, std::sin
 #include <cstdlib>    // std::abs
+#include <optional>   // std::optional
 #include <stdexcept>  // std::length_error
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -29,6 +30,7 @@
 #include "cell_geometry.h"          // CellGeometry, cell_geometry
 #include "quorvelan/errors.h"      // StructureError
 #include "quorvelan/scattering.h"  // get_scattering_factors
+#include "symmetry_sum.h"          // find_reflection_symmetry, sum_over_operators
 
 namespace Quorvelan {
 
@@ -810,9 +812,16 @@ ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, con
   ModelStructureFactors model;
   model.reflections = generate_reflections(cell, resolution);
   const std::vector<double> f0 = scattering_factor_table(model.reflections, selected.types);
-  const ExpandedAtoms expanded = expand_atoms(selected.atoms, ops);
+  // With operators that permute the reflections the atoms are summed alone
+  // and their images added per reflection; otherwise image by image.
+  const std::optional<ReflectionSymmetry> symmetry = find_reflection_symmetry(model.reflections, ops);
+  const ExpandedAtoms expanded = expand_atoms(selected.atoms, symmetry ? std::vector<SymOp>() : ops);
   model.f = compute_structure_factors(model.reflections, f0, expanded, cell);
   model.n_terms = model.reflections.size() * expanded.size();
+  if (symmetry) {
+    model.f = sum_over_operators(*symmetry, model.reflections, model.f);
+    model.n_terms += model.reflections.size() * symmetry->translations.size();
+  }
   return model;
 }
 

@@ -82,13 +82,17 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
                                            const ExpandedAtoms& atoms, const UnitCell& cell,
                                            SumKernel kernel = SumKernel::kFastest);
 
-// Selection, reflections, f0 table, symmetry images and the sum, as the
-// density calculator runs them. Throws StructureError when no atom is
-// selected.
+// Selection, reflections, f0 table, symmetry and the sum, as the density
+// calculator runs them. Throws StructureError when no atom is selected.
 struct ModelStructureFactors {
   std::vector<Reflection> reflections;
   StructureFactors f;
-  size_t n_terms = 0;  // reflections × symmetry images summed
+  // The terms summed, counting both Friedel mates (of which the sum computes
+  // one from the other): reflections × selected atoms plus reflections ×
+  // operators when the operators permute the reflections (the atoms summed
+  // alone, then their images combined per reflection); otherwise
+  // reflections × symmetry images (selected atoms × max(1, operators)).
+  size_t n_terms = 0;
 };
 
 // select_atoms, refusing an empty selection with StructureError.
@@ -96,7 +100,11 @@ SelectedAtoms select_model_atoms(const OEChem::OEMolBase& mol, const UnitCell& c
                                  const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
                                  bool include_hydrogens);
 
-// The structure factors of a selection that is not empty.
+// The structure factors of a selection that is not empty. When the operators
+// are symmetries of the reflection list (find_reflection_symmetry), the atoms
+// are summed without their images and the operators applied per reflection;
+// otherwise every image is summed. Both give the same structure factors to
+// rounding, and neither depends on the number of threads.
 ModelStructureFactors model_structure_factors(const SelectedAtoms& selected, const UnitCell& cell,
                                               const std::vector<SymOp>& ops, double resolution);
 

@@ -1,5 +1,6 @@
 // The structure factors of a model: atom selection, reflections, symmetry
-// images, and the fast sum checked against the direct formula term by term.
+// images, the fast sum checked against the direct formula term by term, and
+// the sum over operators of the atoms alone checked against all images.
 #include <gtest/gtest.h>
 
 #include <omp.h>  // omp_set_num_threads
@@ -15,6 +16,7 @@
 #include "score_fixtures.h"       // add_atom
 #include "structure_factors.h"
 #include "support/pdb_reader.h"   // ReadPdb
+#include "symmetry_sum.h"         // find_reflection_symmetry
 
 using namespace Quorvelan;
 using score_test::add_atom;
@@ -26,6 +28,13 @@ const char* const kP212121 = "x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,
 const char* const kI222 =
     "x,y,z; -x,-y,z; x,-y,-z; -x,y,-z; x+1/2,y+1/2,z+1/2; -x+1/2,-y+1/2,z+1/2;"
     "x+1/2,-y+1/2,-z+1/2; -x+1/2,y+1/2,-z+1/2";
+const char* const kP21 = "x,y,z; -x,y+1/2,-z";
+const char* const kP213 =
+    "x,y,z; -x+1/2,-y,z+1/2; x+1/2,-y+1/2,-z; -x,y+1/2,-z+1/2; z,x,y; z+1/2,-x+1/2,-y;"
+    "-z,x+1/2,-y+1/2; -z+1/2,-x,y+1/2; y,z,x; -y,z+1/2,-x+1/2; -y+1/2,-z,x+1/2; y+1/2,-z+1/2,-x";
+// A fourfold about z: a symmetry only of cells with a = b.
+const char* const kP4 = "x,y,z; -y,x,z; -x,-y,z; y,-x,z";
+const char* const kP41 = "x,y,z; -x,-y,z+1/2; -y,x,z+1/4; y,-x,z+3/4";
 
 // The sum as written: an exponential, a cosine and a sine per term. `scale`
 // holds, per reflection, the sum of the terms' magnitudes.
@@ -93,6 +102,20 @@ PreparedModel prepare_pdb(const std::string& name, const char* ops, double resol
   m.f0 = scattering_factor_table(m.reflections, selected.types);
   m.atoms = expand_atoms(selected.atoms, SymOp::ParseAll(ops));
   return m;
+}
+
+// A file's atoms in its own cell, or in `cell` when that is given.
+struct PdbAtoms {
+  UnitCell cell;
+  SelectedAtoms selected;
+};
+
+PdbAtoms read_atoms(const std::string& name, const double* cell = nullptr) {
+  const quorvelan_test::PdbModel pdb = quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/" + name);
+  const double* c = cell ? cell : pdb.cell;
+  PdbAtoms out{UnitCell(c[0], c[1], c[2], c[3], c[4], c[5]), {}};
+  out.selected = select_atoms(*pdb.mol, out.cell, nullptr, false);
+  return out;
 }
 
 StructureFactors fast_sum(const PreparedModel& m) {
@@ -294,4 +317,117 @@ TEST(ModelStructureFactors, NoSelectedAtomIsAStructureError) {
   }
   const ModelStructureFactors hydrogens = model_structure_factors(mol, cell, {}, 2.0, nullptr, true);
   EXPECT_EQ(hydrogens.n_terms, hydrogens.reflections.size());
+}
+
+// Whichever way the sum goes (the atoms alone combined over operators that
+// permute the reflections, or image by image), every reflection agrees with
+// the direct formula over all images, using the reflection list's own stol2.
+TEST(ModelStructureFactors, AgreeWithTheDirectFormulaOverAllImages) {
+  const double cubic[6] = {80, 80, 80, 90, 90, 90};
+  const double square[6] = {40, 40, 40.24, 90, 90, 90};
+  struct Case {
+    const char* pdb;
+    const double* cell;  // null: the file's own
+    const char* ops;
+    double resolution;
+    bool permutes;  // expect the sum over operators rather than over images
+  } cases[] = {
+      {"1aki.pdb", nullptr, kP212121, 4.0, true},
+      {"4oz7.pdb", nullptr, kI222, 2.5, true},
+      {"5e5z.pdb", nullptr, kP21, 1.2, true},  // monoclinic, beta 101.22
+      {"1aki.pdb", cubic, kP213, 7.0, true},
+      {"4oz7.pdb", square, kP4, 3.0, true},
+      {"4oz7.pdb", square, kP41, 3.0, true},
+      {"4oz7.pdb", nullptr, kP4, 3.0, false},  // a != b: not a symmetry of the cell
+      {"4oz7.pdb", nullptr, "", 2.5, false},   // no operators: the atoms alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pdb) + " " + c.ops);
+    const PdbAtoms in = read_atoms(c.pdb, c.cell);
+    const std::vector<SymOp> ops = SymOp::ParseAll(c.ops);
+    const ModelStructureFactors model = model_structure_factors(in.selected, in.cell, ops, c.resolution);
+    const std::vector<Reflection>& refl = model.reflections;
+    const std::vector<double> f0 = scattering_factor_table(refl, in.selected.types);
+    const ExpandedAtoms images = expand_atoms(in.selected.atoms, ops);
+    expect_matches_direct(refl, f0, images, model.f);
+
+    const size_t n = refl.size(), atoms = in.selected.atoms.size();
+    EXPECT_EQ(model.n_terms, c.permutes ? n * (atoms + ops.size()) : n * images.size());
+    if (ops.empty()) {  // bit for bit the plain sum over the atoms
+      const StructureFactors plain = compute_structure_factors(refl, f0, images, in.cell);
+      EXPECT_EQ(std::memcmp(plain.re.data(), model.f.re.data(), n * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(plain.im.data(), model.f.im.data(), n * sizeof(double)), 0);
+    }
+    // Friedel mates stay exact conjugates, as the synthesis of a real map
+    // expects.
+    for (size_t r = 0; r < n; ++r) {
+      ASSERT_EQ(model.f.re[n - 1 - r], model.f.re[r]) << r;
+      ASSERT_EQ(model.f.im[n - 1 - r], -model.f.im[r]) << r;
+    }
+  }
+}
+
+// Which operator lists count as symmetries of which reflection lists.
+TEST(ReflectionSymmetry, OnlyIntegerRotationsThatKeepEveryReflectionsLength) {
+  SymOp nearly_identity;
+  nearly_identity.R[4] = 1 + 1e-12;  // rounding of a parsed entry
+  SymOp half_turn_scaled;
+  half_turn_scaled.R[0] = 0.5;
+  const std::vector<Reflection> square = generate_reflections(UnitCell(20, 20, 30, 90, 90, 90), 3);
+  const std::vector<Reflection> oblong = generate_reflections(UnitCell(20, 22, 30, 90, 90, 90), 3);
+  std::vector<Reflection> every_other;
+  for (size_t r = 0; r < oblong.size(); r += 2) every_other.push_back(oblong[r]);
+  // Every index in a box, so that the fourfold finds each image in the list,
+  // at another length.
+  std::vector<Reflection> oblong_box;
+  for (int h = -2; h <= 2; ++h)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -2; l <= 2; ++l)
+        if (h || k || l) oblong_box.push_back({h, k, l, 0.25 * (h * h / 400.0 + k * k / 484.0 + l * l / 900.0)});
+  struct Case {
+    const char* name;
+    const std::vector<Reflection>* refl;
+    std::vector<SymOp> ops;
+    bool symmetric;
+  } cases[] = {
+      {"twofold screws", &oblong, SymOp::ParseAll(kP212121), true},
+      {"fourfold, a = b", &square, SymOp::ParseAll(kP4), true},
+      {"fourfold, a != b", &oblong, SymOp::ParseAll(kP4), false},
+      {"fourfold, a != b, every image listed", &oblong_box, SymOp::ParseAll(kP4), false},
+      {"twofold, every image listed", &oblong_box, SymOp::ParseAll("-x,-y,z"), true},
+      {"threefold about the diagonal, a != c", &square, SymOp::ParseAll("z,x,y"), false},
+      {"entry within rounding of 1", &oblong, {nearly_identity}, true},
+      {"entry 0.5", &oblong, {half_turn_scaled}, false},
+      {"infinite translation", &oblong, SymOp::ParseAll("x+1/0,y,z"), false},
+      {"list missing mates", &every_other, SymOp::ParseAll(kP212121), false},
+      {"no operators", &oblong, {}, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ReflectionSymmetry> found = find_reflection_symmetry(*c.refl, c.ops);
+    EXPECT_EQ(found.has_value(), c.symmetric) << c.name;
+    if (found) {
+      EXPECT_EQ(found->translations.size(), c.ops.size()) << c.name;
+    }
+  }
+}
+
+TEST(ModelStructureFactors, BitIdenticalForAnyThreadCount) {
+  const double cubic[6] = {80, 80, 80, 90, 90, 90};
+  const PdbAtoms in = read_atoms("1aki.pdb", cubic);
+  const std::vector<SymOp> ops = SymOp::ParseAll(kP213);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const ModelStructureFactors one = model_structure_factors(in.selected, in.cell, ops, 3.0);
+  ASSERT_EQ(one.n_terms, one.reflections.size() * (in.selected.atoms.size() + ops.size()));
+  ModelStructureFactors many[2];
+  omp_set_num_threads(3);
+  many[0] = model_structure_factors(in.selected, in.cell, ops, 3.0);
+  omp_set_num_threads(std::max(threads, 8));
+  many[1] = model_structure_factors(in.selected, in.cell, ops, 3.0);
+  omp_set_num_threads(threads);
+  const size_t bytes = one.reflections.size() * sizeof(double);
+  for (const ModelStructureFactors& m : many) {
+    EXPECT_EQ(std::memcmp(one.f.re.data(), m.f.re.data(), bytes), 0);
+    EXPECT_EQ(std::memcmp(one.f.im.data(), m.f.im.data(), bytes), 0);
+  }
 }

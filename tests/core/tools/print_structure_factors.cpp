@@ -1,6 +1,6 @@
 // Prints the structure factors that the density calculator sums for a PDB
 // file, one reflection per line as "h k l re im", after a header line
-// "# reflections <n> terms <reflections × symmetry images>".
+// "# reflections <n> terms <terms summed>" (ModelStructureFactors::n_terms).
 //
 //   print_structure_factors <file.pdb> <resolution> "<operators>" [--hydrogens]
 //
