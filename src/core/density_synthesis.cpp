@@ -4,7 +4,8 @@
 #include "density_synthesis.h"
 
 #include <algorithm>  // std::lower_bound
-#include <cmath>      // std::exp, std::floor, std::fmod, std::isnan, std::round, std::sqrt, std::trunc
+#include <array>      // std::array
+#include <cmath>      // std::exp, std::floor, std::fmod, std::isfinite, std::round, std::sqrt, std::trunc
 #include <cstdint>    // uint32_t
 #include <limits>     // std::numeric_limits
 #include <new>        // std::bad_alloc
@@ -12,6 +13,7 @@
 
 #include <fftw3.h>  // fftw_plan_dft_3d, fftw_execute, fftw_alloc_complex
 
+#include "cell_geometry.h"      // CellGeometry, cell_geometry
 #include "quorvelan/errors.h"  // GridError
 #include "quorvelan/grid.h"    // get_grid_params, grid_contains, interpolate_density
 
@@ -48,9 +50,20 @@ int frequency(int i, int n) { return i <= n / 2 ? i : i - n; }
 
 int wrap_index(int m, int n) { return ((m % n) + n) % n; }
 
-// s² of every box point, in box order.
+// s² of every box point, in box order: |Mᵀ·(i′, j′, k′)|², or for a cell with
+// three right angles (j′/b)² + (i′/a)² + (k′/c)² as the synthesis has always
+// summed it.
 std::vector<double> reciprocal_length_squared(const FftBox& box, const UnitCell& cell) {
   std::vector<double> s2(box.size());
+  const CellGeometry geometry = cell_geometry(cell);
+  if (!geometry.orthogonal) {
+    for (int i = 0; i < box.nx; ++i)
+      for (int j = 0; j < box.ny; ++j)
+        for (int k = 0; k < box.nz; ++k)
+          s2[box.index(i, j, k)] = geometry.reciprocal_length_squared(
+              frequency(i, box.nx), frequency(j, box.ny), frequency(k, box.nz));
+    return s2;
+  }
   for (int i = 0; i < box.nx; ++i) {
     const double hi = frequency(i, box.nx) / cell.a;
     for (int j = 0; j < box.ny; ++j) {
@@ -114,12 +127,85 @@ IndexWindow index_window(double p, double reach, double length, int n) {
 
 }  // namespace
 
+namespace {
+
+// The exclusion radius of an atom: its radius (1.7 when not positive) plus
+// the probe's 1.4 Å; NaN for a NaN radius, which excludes nothing.
+double exclusion_radius(const OEChem::OEAtomBase& atom) {
+  const double radius = atom.GetRadius();
+  return (radius <= 0.0 ? 1.7 : radius) + 1.4;
+}
+
+// Clears every box point within `reach` Å (inclusive) of any lattice image
+// of the fractional position p, in a cell of any angles. The box points
+// (I/nx, J/ny, K/nz) are visited unwrapped over a window that holds the
+// whole sphere: along x it spans reach·|a*| (the sphere's extent in
+// fractional x), along y reach·|b*| projected likewise, and along z exactly
+// the interval where |O·d|² ≤ reach² for that (I, J), so every lattice
+// image whose sphere reaches the cell is found without choosing a nearest
+// one.
+void exclude_around(const CellGeometry& g, const FftBox& box, std::array<double, 3> p, double reach,
+                    std::vector<double>& solvent) {
+  for (double& u : p) u -= std::floor(u);  // the same lattice images, nearer the cell
+  const std::array<double, 9>& o = g.to_cartesian;
+  const std::array<double, 9>& m = g.to_fractional;
+  const double r2 = reach * reach;
+  const double span_x = reach * std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+  const double span_y = reach * std::sqrt(m[4] * m[4] + m[5] * m[5]);
+  // |O·d|² = (cx + o02·dz)² + (cy + o12·dz)² + (o22·dz)², cx and cy from dx, dy.
+  const double a = o[2] * o[2] + o[5] * o[5] + o[8] * o[8];
+  const long long i_lo = static_cast<long long>(std::floor((p[0] - span_x) * box.nx));
+  const long long i_hi = static_cast<long long>(std::ceil((p[0] + span_x) * box.nx));
+  const long long j_lo = static_cast<long long>(std::floor((p[1] - span_y) * box.ny));
+  const long long j_hi = static_cast<long long>(std::ceil((p[1] + span_y) * box.ny));
+  for (long long i = i_lo; i <= i_hi; ++i) {
+    const double dx = double(i) / box.nx - p[0];
+    const int wi = wrap_index(static_cast<int>(i % box.nx), box.nx);
+    for (long long j = j_lo; j <= j_hi; ++j) {
+      const double dy = double(j) / box.ny - p[1];
+      const double cx = o[0] * dx + o[1] * dy, cy = o[4] * dy;
+      const double b = o[2] * cx + o[5] * cy, c = cx * cx + cy * cy - r2;
+      const double discriminant = b * b - a * c;
+      if (!(discriminant >= 0.0)) continue;
+      const double root = std::sqrt(discriminant);
+      const long long k_lo = static_cast<long long>(std::floor((p[2] + (-b - root) / a) * box.nz));
+      const long long k_hi = static_cast<long long>(std::ceil((p[2] + (-b + root) / a) * box.nz));
+      double* row = solvent.data() + box.index(wi, wrap_index(static_cast<int>(j % box.ny), box.ny), 0);
+      for (long long k = k_lo; k <= k_hi; ++k) {
+        const double dz = double(k) / box.nz - p[2];
+        const double x = cx + o[2] * dz, y = cy + o[5] * dz, z = o[8] * dz;
+        if (x * x + y * y + z * z <= r2) row[wrap_index(static_cast<int>(k % box.nz), box.nz)] = 0.0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
                                        const std::vector<SymOp>& ops,
                                        const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
                                        const FftBox& box) {
   std::vector<double> solvent(box.size(), 1.0);
   const std::vector<SymOp> images = ops.empty() ? std::vector<SymOp>{SymOp()} : ops;
+  const CellGeometry geometry = cell_geometry(cell);
+  if (!geometry.orthogonal) {
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      if (atom->GetAtomicNum() == 1) continue;
+      if (mask && !(*mask)(*atom)) continue;
+      float xyz[3];
+      mol.GetCoords(&*atom, xyz);
+      const std::array<double, 3> u = cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
+      const double r_ex = exclusion_radius(*atom);
+      if (!(r_ex >= 0.0)) continue;  // NaN: nothing is excluded
+      for (const SymOp& op : images) {
+        const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
+        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+          exclude_around(geometry, box, p, r_ex, solvent);
+      }
+    }
+    return solvent;
+  }
   std::vector<double> fx(box.nx), fy(box.ny), fz(box.nz);
   for (int i = 0; i < box.nx; ++i) fx[i] = double(i) / box.nx;
   for (int j = 0; j < box.ny; ++j) fy[j] = double(j) / box.ny;
@@ -133,8 +219,7 @@ std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitC
     float xyz[3];
     mol.GetCoords(&*atom, xyz);
     const double u[3] = {xyz[0] / cell.a, xyz[1] / cell.b, xyz[2] / cell.c};
-    const double radius = atom->GetRadius();
-    const double r_ex = (radius <= 0.0 ? 1.7 : radius) + 1.4;
+    const double r_ex = exclusion_radius(*atom);
     if (std::isnan(r_ex)) continue;  // a NaN radius excludes nothing
     const double r2 = r_ex * r_ex;
     for (const SymOp& op : images) {
@@ -172,8 +257,11 @@ void add_bulk_solvent(const FftBox& box, const UnitCell& cell, const std::vector
     return transform(box, in, FFTW_FORWARD);
   }();
   const std::vector<double> s2 = reciprocal_length_squared(box, cell);
+  // The mask's structure factors are its transform times the volume of a box
+  // cell, so that the solvent level is k_sol e/Å³ whatever the spacing.
+  const double voxel = cell_geometry(cell).volume / double(box.size());
   for (size_t m = 0; m < box.size(); ++m) {
-    const double scale = k_sol * std::exp(s2[m] * (-b_sol) * 0.25);
+    const double scale = k_sol * std::exp(s2[m] * (-b_sol) * 0.25) * voxel;
     f.data()[m][0] += scale * f_mask.data()[m][0];
     f.data()[m][1] += scale * f_mask.data()[m][1];
   }
@@ -185,7 +273,7 @@ std::vector<double> synthesize_density(const FftBox& box, const UnitCell& cell, 
     return transform(box, in, FFTW_BACKWARD);
   }();
   const double n = double(box.size());
-  const double volume = cell.b * cell.a * cell.c;
+  const double volume = cell_geometry(cell).volume;
   std::vector<double> density(box.size());
   for (size_t m = 0; m < box.size(); ++m) density[m] = (n / volume) * map.data()[m][0] / n;
   return density;
@@ -213,13 +301,20 @@ std::vector<double> scale_in_shells(const FftBox& box, const UnitCell& cell,
   const ComplexBox fo = [&] {
     ComplexBox in(box.size());
     const double x_lo = reference.GetXMin(), y_lo = reference.GetYMin(), z_lo = reference.GetZMin();
+    const CellGeometry geometry = cell_geometry(cell);
     for (int i = 0; i < box.nx; ++i)
       for (int j = 0; j < box.ny; ++j)
-        for (int k = 0; k < box.nz; ++k)
-          in.data()[box.index(i, j, k)][0] =
-              interpolate_density(reference, double(i) / box.nx * cell.a + x_lo,
-                                  double(j) / box.ny * cell.b + y_lo,
-                                  double(k) / box.nz * cell.c + z_lo, 0.0);
+        for (int k = 0; k < box.nz; ++k) {
+          const double fi = double(i) / box.nx, fj = double(j) / box.ny, fk = double(k) / box.nz;
+          double value;
+          if (geometry.orthogonal) {
+            value = interpolate_density(reference, fi * cell.a + x_lo, fj * cell.b + y_lo, fk * cell.c + z_lo, 0.0);
+          } else {
+            const std::array<double, 3> p = geometry.cartesian(fi, fj, fk);
+            value = interpolate_density(reference, p[0] + x_lo, p[1] + y_lo, p[2] + z_lo, 0.0);
+          }
+          in.data()[box.index(i, j, k)][0] = value;
+        }
     return transform(box, in, FFTW_FORWARD);
   }();
 
@@ -258,14 +353,16 @@ std::vector<double> scale_in_shells(const FftBox& box, const UnitCell& cell,
 void sample_periodic_density(const FftBox& box, const UnitCell& cell,
                              const std::vector<double>& density, OESystem::OEScalarGrid& grid) {
   const GridParams params = get_grid_params(grid);
-  // Box cell and weights of one coordinate along an axis of period `length`.
+  const CellGeometry geometry = cell_geometry(cell);
+  // Box cell and weights of one fractional coordinate along an axis of n
+  // box points.
   struct Axis {
     int i0, i1;
     double w;
     bool finite;
   };
-  auto locate = [](double p, double length, int n) {
-    double f = std::fmod(p / length, 1.0);
+  auto locate = [](double fraction, int n) {
+    double f = std::fmod(fraction, 1.0);
     if (f < 0) f += 1.0;
     const double g = n * f;
     if (!std::isfinite(g)) return Axis{0, 0, 0.0, false};
@@ -273,29 +370,46 @@ void sample_periodic_density(const FftBox& box, const UnitCell& cell,
     const int i0 = wrap_index(static_cast<int>(whole), n);
     return Axis{i0, (i0 + 1) % n, g - whole, true};
   };
+  auto value_at = [&](const Axis& x, const Axis& y, const Axis& z) {
+    if (!(x.finite && y.finite && z.finite)) return std::numeric_limits<float>::quiet_NaN();
+    auto rho = [&](int i, int j, int k) { return density[box.index(i, j, k)]; };
+    const double ux = 1.0 - x.w, uy = 1.0 - y.w, uz = 1.0 - z.w;
+    const double v = ux * uy * uz * rho(x.i0, y.i0, z.i0) + x.w * uy * uz * rho(x.i1, y.i0, z.i0) +
+                     ux * y.w * uz * rho(x.i0, y.i1, z.i0) + ux * uy * z.w * rho(x.i0, y.i0, z.i1) +
+                     x.w * y.w * uz * rho(x.i1, y.i1, z.i0) + x.w * uy * z.w * rho(x.i1, y.i0, z.i1) +
+                     ux * y.w * z.w * rho(x.i0, y.i1, z.i1) + x.w * y.w * z.w * rho(x.i1, y.i1, z.i1);
+    return static_cast<float>(v);
+  };
+  float* values = grid.GetValues();
+  if (!geometry.orthogonal) {
+    // Each point to fractional coordinates with the full matrix (upper
+    // triangular: x's fraction depends on all three coordinates).
+    const std::array<double, 9>& m = geometry.to_fractional;
+    for (unsigned int iz = 0; iz < params.z_dim; ++iz) {
+      const double z = iz * params.spacing + params.z_origin;
+      const Axis az = locate(m[8] * z, box.nz);
+      for (unsigned int iy = 0; iy < params.y_dim; ++iy) {
+        const double y = iy * params.spacing + params.y_origin;
+        const Axis ay = locate(m[4] * y + m[5] * z, box.ny);
+        const double yz = m[1] * y + m[2] * z;
+        float* row = values + size_t(params.x_dim) * (iy + size_t(params.y_dim) * iz);
+        for (unsigned int ix = 0; ix < params.x_dim; ++ix)
+          row[ix] = value_at(locate(m[0] * (ix * params.spacing + params.x_origin) + yz, box.nx), ay, az);
+      }
+    }
+    return;
+  }
+  // A cell with three right angles: the density is periodic with periods
+  // a, b, c along the Cartesian axes.
   std::vector<Axis> x_axis(params.x_dim);
   for (unsigned int ix = 0; ix < params.x_dim; ++ix)
-    x_axis[ix] = locate(ix * params.spacing + params.x_origin, cell.a, box.nx);
-  float* values = grid.GetValues();
+    x_axis[ix] = locate((ix * params.spacing + params.x_origin) / cell.a, box.nx);
   for (unsigned int iz = 0; iz < params.z_dim; ++iz) {
-    const Axis z = locate(iz * params.spacing + params.z_origin, cell.c, box.nz);
+    const Axis z = locate((iz * params.spacing + params.z_origin) / cell.c, box.nz);
     for (unsigned int iy = 0; iy < params.y_dim; ++iy) {
-      const Axis y = locate(iy * params.spacing + params.y_origin, cell.b, box.ny);
-      for (unsigned int ix = 0; ix < params.x_dim; ++ix) {
-        const Axis& x = x_axis[ix];
-        const size_t out = ix + size_t(params.x_dim) * (iy + size_t(params.y_dim) * iz);
-        if (!(x.finite && y.finite && z.finite)) {
-          values[out] = std::numeric_limits<float>::quiet_NaN();
-          continue;
-        }
-        auto rho = [&](int i, int j, int k) { return density[box.index(i, j, k)]; };
-        const double ux = 1.0 - x.w, uy = 1.0 - y.w, uz = 1.0 - z.w;
-        const double v = ux * uy * uz * rho(x.i0, y.i0, z.i0) + x.w * uy * uz * rho(x.i1, y.i0, z.i0) +
-                         ux * y.w * uz * rho(x.i0, y.i1, z.i0) + ux * uy * z.w * rho(x.i0, y.i0, z.i1) +
-                         x.w * y.w * uz * rho(x.i1, y.i1, z.i0) + x.w * uy * z.w * rho(x.i1, y.i0, z.i1) +
-                         ux * y.w * z.w * rho(x.i0, y.i1, z.i1) + x.w * y.w * z.w * rho(x.i1, y.i1, z.i1);
-        values[out] = static_cast<float>(v);
-      }
+      const Axis y = locate((iy * params.spacing + params.y_origin) / cell.b, box.ny);
+      float* row = values + size_t(params.x_dim) * (iy + size_t(params.y_dim) * iz);
+      for (unsigned int ix = 0; ix < params.x_dim; ++ix) row[ix] = value_at(x_axis[ix], y, z);
     }
   }
 }

@@ -195,26 +195,79 @@ TEST(SolventMask, EqualsThePlainLoopOverEveryPoint) {
   EXPECT_TRUE(excluded > box.size() / 10 && excluded < box.size() * 9 / 10) << excluded;
 }
 
-TEST(BulkSolvent, AddsTheMaskTransformAtEveryFrequency) {
-  const UnitCell cell(8, 10, 12, 90, 90, 90);
-  const FftBox box{4, 5, 6};
-  std::vector<double> solvent(box.size(), 1.0);
-  solvent[box.index(0, 0, 0)] = 0.0;
-  solvent[box.index(1, 2, 3)] = 0.0;
-  ComplexBox f(box.size());
-  f.data()[box.index(0, 0, 0)][0] = 2.0;
-  add_bulk_solvent(box, cell, solvent, 0.35, 46.0, f);
-  // At the origin the transform is the number of solvent points.
-  EXPECT_NEAR(f.data()[0][0], 2.0 + 0.35 * (box.size() - 2), 1e-12);
-  EXPECT_NEAR(f.data()[0][1], 0.0, 1e-12);
-  // At (h, k, l) = (1, -1, 2), the mask's transform is minus the terms of
-  // the two excluded points.
-  const double s2 = 1.0 / 64 + 1.0 / 100 + 4.0 / 144;
-  const double phase = -2 * M_PI * (1 * 1.0 / 4 + -1 * 2.0 / 5 + 2 * 3.0 / 6);
-  const double scale = 0.35 * std::exp(-46.0 * s2 / 4);
-  const double* value = f.data()[box.index(1, 4, 2)];
-  EXPECT_NEAR(value[0], scale * (-1 - std::cos(phase)), 1e-12);
-  EXPECT_NEAR(value[1], scale * -std::sin(phase), 1e-12);
+// In a skewed cell the nearest image along each axis is not the nearest
+// image: the mask must equal the plain test against every lattice image.
+TEST(SolventMask, SkewedCellsEqualTheTestAgainstEveryLatticeImage) {
+  const FftBox box{25, 21, 31};
+  const std::vector<SymOp> ops = SymOp::ParseAll("x,y,z; -x,y+1/2,-z");
+  for (const UnitCell& cell : {UnitCell(23.3, 17.9, 31.1, 90, 121, 90), UnitCell(23.3, 17.9, 31.1, 64, 112, 118),
+                               UnitCell(23.3, 23.3, 31.1, 90, 90, 120)}) {
+    SCOPED_TRACE(cell.ToString());
+    OEChem::OEGraphMol mol;
+    const float sites[][4] = {{0, 0, 0, 0}, {23.3f, 17.9f, 31.1f, 1.2f}, {-0.4f, 9, 30.9f, 0},
+                              {120.7f, -55, 3, 2}, {5, 5, 5, 6.6f}};
+    for (const auto& site : sites) add_atom(mol, 8, site[0], site[1], site[2])->SetRadius(site[3]);
+    const std::vector<double> solvent = build_solvent_mask(mol, cell, ops, nullptr, box);
+
+    std::vector<double> plain(box.size(), 1.0);
+    const std::array<double, 9> o = cell.OrthogonalizationMatrix();
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      float xyz[3];
+      mol.GetCoords(&*atom, xyz);
+      const double r = (atom->GetRadius() <= 0.0 ? 1.7 : atom->GetRadius()) + 1.4;
+      const std::array<double, 3> u = cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
+      for (const SymOp& op : ops) {
+        std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
+        for (double& c : p) c -= std::floor(c);
+        for (int i = 0; i < box.nx; ++i)
+          for (int j = 0; j < box.ny; ++j)
+            for (int k = 0; k < box.nz; ++k)
+              for (int n0 = -2; n0 <= 2; ++n0)
+                for (int n1 = -2; n1 <= 2; ++n1)
+                  for (int n2 = -2; n2 <= 2; ++n2) {
+                    const double d[3] = {double(i) / box.nx + n0 - p[0], double(j) / box.ny + n1 - p[1],
+                                         double(k) / box.nz + n2 - p[2]};
+                    const double x = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
+                    const double y = o[4] * d[1] + o[5] * d[2], z = o[8] * d[2];
+                    if (x * x + y * y + z * z <= r * r) plain[box.index(i, j, k)] = 0.0;
+                  }
+      }
+    }
+    size_t differ = 0;
+    for (size_t m = 0; m < box.size(); ++m) differ += solvent[m] != plain[m];
+    EXPECT_EQ(differ, 0u);
+    const size_t excluded = count_zeros(solvent);
+    EXPECT_TRUE(excluded > box.size() / 10 && excluded < box.size() * 9 / 10) << excluded;
+  }
+}
+
+// The solvent term is k_sol·exp(-b_sol·s²/4) times the mask's transform
+// times the volume of a box cell, with s² from the cell's reciprocal metric.
+TEST(BulkSolvent, AddsTheMaskTransformTimesTheVoxelVolumeAtEveryFrequency) {
+  for (const UnitCell& cell : {UnitCell(8, 10, 12, 90, 90, 90), UnitCell(8, 10, 12, 70, 100, 115)}) {
+    SCOPED_TRACE(cell.ToString());
+    const FftBox box{4, 5, 6};
+    std::vector<double> solvent(box.size(), 1.0);
+    solvent[box.index(0, 0, 0)] = 0.0;
+    solvent[box.index(1, 2, 3)] = 0.0;
+    ComplexBox f(box.size());
+    f.data()[box.index(0, 0, 0)][0] = 2.0;
+    add_bulk_solvent(box, cell, solvent, 0.35, 46.0, f);
+    const double voxel = cell.Volume() / box.size();
+    // At the origin: k_sol times the solvent volume.
+    EXPECT_NEAR(f.data()[0][0], 2.0 + 0.35 * (box.size() - 2) * voxel, 1e-11);
+    EXPECT_NEAR(f.data()[0][1], 0.0, 1e-11);
+    // At (h, k, l) = (1, -1, 2), the mask's transform is minus the terms of
+    // the two excluded points.
+    const std::array<double, 9> m = cell.DeorthogonalizationMatrix();
+    const double u = m[0] * 1, v = m[1] * 1 + m[4] * -1, w = m[2] * 1 + m[5] * -1 + m[8] * 2;
+    const double s2 = u * u + v * v + w * w;
+    const double phase = -2 * M_PI * (1 * 1.0 / 4 + -1 * 2.0 / 5 + 2 * 3.0 / 6);
+    const double scale = 0.35 * std::exp(-46.0 * s2 / 4) * voxel;
+    const double* value = f.data()[box.index(1, 4, 2)];
+    EXPECT_NEAR(value[0], scale * (-1 - std::cos(phase)), 1e-11);
+    EXPECT_NEAR(value[1], scale * -std::sin(phase), 1e-11);
+  }
 }
 
 TEST(ShellScaling, ShellsSplitTheRangeHalfOpenBelow) {
@@ -322,7 +375,8 @@ TEST(DensityCalculator, SingleAtomMapMatchesClosedForms) {
   }
   EXPECT_NEAR(mean / map->GetSize(), 0.0, 1e-6);  // F(000) is not among the reflections
 
-  // Bulk solvent adds k_sol·n_solvent/V to the mean.
+  // Bulk solvent adds k_sol times the solvent fraction of the cell to the
+  // mean: k_sol e/Å³ in the solvent.
   std::unique_ptr<OESystem::OEScalarGrid> solvated(calculator.Calculate(mol, *reference, 2.5));
   const size_t solvent_points =
       1000 - count_zeros(build_solvent_mask(mol, kCube, {}, nullptr, FftBox{10, 10, 10}));
