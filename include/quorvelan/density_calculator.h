@@ -24,9 +24,11 @@ class DensityCalculator {
   DensityCalculator& operator=(const DensityCalculator&) = delete;
 
   // A new heap grid, owned by the caller, with the geometry of `grid`. The
-  // cell is treated as orthogonal (lengths only) for reflections and the FFT
-  // box; atom positions use the full cell. `mask` may be null; k_sol = 0
-  // switches bulk solvent off; n_scale_shells = 1 means no shell scaling.
+  // FFT box has round(length/spacing) points per cell axis; everything else
+  // uses the cell's full geometry. `mask` may be null; k_sol = 0
+  // switches bulk solvent off, which is otherwise a flat k_sol e/Å³ with
+  // B-factor b_sol outside the atoms; n_scale_shells = 1 means no shell
+  // scaling.
   // The output is scaled by the least-squares factor k = Σo·c / Σc² between
   // the reference (o) and the calculated map (c) at the atoms inside the
   // reference grid when k > 0, that is when the two agree in sign there;

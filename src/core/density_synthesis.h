@@ -3,9 +3,10 @@
 // backward transform, scaling of amplitudes in resolution shells against a
 // reference map, and sampling of the periodic density onto a grid.
 //
-// The cell is treated as orthogonal with lengths a, b, c throughout. Box point
-// (i, j, k) stands for the fractional position (i/nx, j/ny, k/nz) and is
-// stored at (i·ny + j)·nz + k.
+// Box point (i, j, k) stands for the fractional position (i/nx, j/ny, k/nz)
+// and is stored at (i·ny + j)·nz + k. Frequencies, distances and positions use
+// the cell's full geometry; for cells with three right angles the arithmetic
+// is that of the lengths a, b, c alone.
 #pragma once
 
 #include <cstddef>  // size_t
@@ -59,20 +60,22 @@ ComplexBox place_structure_factors(const FftBox& box,
                                             const StructureFactors& f);
 
 // 1.0 in solvent, 0.0 within (radius, or 1.7 when not positive) + 1.4 Å of
-// any image of an atom that is not hydrogen and passes the mask, by minimum
-// image. An empty operator list means the identity.
+// any symmetry and lattice image of an atom that is not hydrogen and passes
+// the mask. An empty operator list means the identity.
 std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
                                        const std::vector<SymOp>& ops,
                                        const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
                                        const FftBox& box);
 
-// F += k_sol·exp(-b_sol·s²/4)·F_mask at every frequency of the box, where
-// F_mask is the forward transform of the solvent mask.
+// F += k_sol·exp(-b_sol·s²/4)·(V/N)·F_mask at every frequency of the box,
+// where F_mask is the forward transform of the solvent mask and V/N the
+// volume of a box cell.
 void add_bulk_solvent(const FftBox& box, const UnitCell& cell, const std::vector<double>& solvent,
                       double k_sol, double b_sol, ComplexBox& f);
 
-// The density (electrons per Å³) of the box of structure factors, which is
-// released as soon as it is transformed.
+// The density (electrons per Å³: the backward transform over the cell's
+// volume) of the box of structure factors, which is released as soon as it
+// is transformed.
 std::vector<double> synthesize_density(const FftBox& box, const UnitCell& cell, ComplexBox f);
 
 // The edges of n_shells shells over (0, 1/d²]: e_t = t·(1/d²)/n_shells.
@@ -90,8 +93,8 @@ std::vector<double> scale_in_shells(const FftBox& box, const UnitCell& cell,
                                     const OESystem::OEScalarGrid& reference, double resolution,
                                     unsigned int n_shells);
 
-// Writes the density, periodic with periods a, b, c along the Cartesian axes,
-// at every point of `grid` by trilinear interpolation in the box.
+// Writes the periodic density at every point of `grid`, by trilinear
+// interpolation in the box at the point's fractional coordinates.
 void sample_periodic_density(const FftBox& box, const UnitCell& cell,
                              const std::vector<double>& density, OESystem::OEScalarGrid& grid);
 
