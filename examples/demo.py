@@ -164,9 +164,6 @@ def main(argv=None):
         print(f"              residues {displaced[0]} to {displaced[-1]} displaced by 1.5 Å")
     calculated = calculated_map(model.mol, model.cell, model.space_group, observed, args.resolution)
     print("calculated map: quorvelan DensityCalculator without bulk solvent, same grid")
-    if any(abs(angle - 90.0) > 1e-6 for angle in model.cell[3:]):
-        print("  note: the calculator takes the cell as orthogonal (lengths only) for its reflections;"
-              " with these angles its map does not fit the model, and rscc and rsr mean little")
     print()
     print_table(score_all(model.mol, observed, calculated, args.resolution))
 
