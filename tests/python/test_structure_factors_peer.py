@@ -54,8 +54,10 @@ def calculator_structure_factors(pdb, resolution, operators, cell=None):
 
 def peer_structure(pdb, cell=None, space_group="P 1"):
     """gemmi's model of the PDB file with the atoms the calculator uses (no
-    hydrogens, the first alternate location, waters kept) at occupancy 1;
-    with `cell`, placed in that cell with the operators of `space_group`."""
+    hydrogens, the first alternate location, waters kept) at occupancy 1 and
+    with their isotropic B-factors only (the calculator reads no ANISOU
+    records, and takes 20 for a B-factor that is not positive); with `cell`,
+    placed in that cell with the operators of `space_group`."""
     st = gemmi.read_structure(str(pdb))
     st.remove_hydrogens()
     st.remove_alternative_conformations()
@@ -65,6 +67,9 @@ def peer_structure(pdb, cell=None, space_group="P 1"):
     st.setup_cell_images()
     for cra in st[0].all():
         cra.atom.occ = 1.0
+        cra.atom.aniso = gemmi.SMat33f(0, 0, 0, 0, 0, 0)
+        if not cra.atom.b_iso > 0:
+            cra.atom.b_iso = 20.0
     return st
 
 
