@@ -6,8 +6,8 @@
 Reads the model (default: data/structures/1aki.pdb, hen egg-white lysozyme)
 without its waters into a toolkit molecule and builds an "observed" map on a
 box around it: the density of the whole file, waters included, from gemmi's
-own calculator (an independent implementation) at the given resolution, plus
-Gaussian noise of F times the map's standard deviation. It then computes the
+own calculator (an independent implementation) limited to the given
+resolution, plus Gaussian noise of F times the map's standard deviation. It then computes the
 calculated map of the model on the same box with quorvelan's
 DensityCalculator (the crystal's cell and symmetry; no bulk solvent, as the
 observed map has none) and prints, per residue, the five fit scores of the
@@ -62,28 +62,47 @@ def grid_points(grid):
     return first, s, dims
 
 
+def model_density(structure, resolution, like, blur=10.0):
+    """gemmi's density of `structure` (cell and symmetry included) at
+    `resolution`, at the points of the grid `like`, x fastest: the model is
+    put on a fine grid of the cell with its atoms widened by `blur` Å², and
+    the transform of that grid, the blur divided out, cut at 1/d and without
+    F000, is transformed back and interpolated at the points."""
+    calculator = gemmi.DensityCalculatorX()
+    calculator.d_min = resolution
+    calculator.rate = 3.0  # a fine grid, for the interpolation at the end
+    calculator.blur = blur
+    calculator.set_grid_cell_and_spacegroup(structure)
+    calculator.put_model_density_on_grid(structure[0])
+    rho = np.array(calculator.grid, copy=False)
+    f = np.fft.fftn(rho)
+    hkl = np.stack(np.meshgrid(*[np.fft.fftfreq(n, 1.0 / n) for n in rho.shape], indexing="ij"), -1)
+    s2 = ((hkl.reshape(-1, 3) @ np.array(structure.cell.frac.mat)) ** 2).sum(axis=1).reshape(rho.shape)
+    f *= np.exp(blur * s2 / 4)
+    f[s2 > 1 / resolution**2] = 0
+    f[0, 0, 0] = 0
+    limited = gemmi.FloatGrid(np.ascontiguousarray(np.fft.ifftn(f).real, dtype=np.float32), structure.cell)
+    first, s, dims = grid_points(like)
+    values = np.zeros(dims, dtype=np.float32)  # indexed [ix, iy, iz]
+    to_position = gemmi.Transform(gemmi.Mat33([[s, 0, 0], [0, s, 0], [0, 0, s]]), gemmi.Vec3(*first))
+    limited.interpolate_values(values, to_position, order=3)
+    return values.T.ravel().astype(np.float64)
+
+
 def observed_map(pdb_path, like, resolution, noise=0.3, seed=1, displaced=(), shift=1.5):
     """A new grid with the geometry of `like` holding gemmi's density of the
-    model at `pdb_path` (cell and symmetry included) plus noise; the residues
-    numbered in `displaced` are moved by `shift` Å along x first."""
+    model at `pdb_path` at `resolution` (cell and symmetry included) plus
+    noise; the residues numbered in `displaced` are moved by `shift` Å along
+    x first."""
     structure = gemmi.read_structure(str(pdb_path))
     for chain in structure[0]:
         for residue in chain:
             if residue.seqid.num in displaced:
                 for atom in residue:
                     atom.pos = gemmi.Position(atom.pos.x + shift, atom.pos.y, atom.pos.z)
-    calculator = gemmi.DensityCalculatorX()
-    calculator.d_min = resolution
-    # Atoms need some width on gemmi's grid: B-factors below 5 Å² are raised to 5.
-    calculator.blur = max(0.0, 5.0 - min(cra.atom.b_iso for cra in structure[0].all()))
-    calculator.set_grid_cell_and_spacegroup(structure)
-    calculator.put_model_density_on_grid(structure[0])
-    first, s, dims = grid_points(like)
-    values = np.zeros(dims, dtype=np.float32)  # indexed [ix, iy, iz]
-    to_position = gemmi.Transform(gemmi.Mat33([[s, 0, 0], [0, s, 0], [0, 0, s]]), gemmi.Vec3(*first))
-    calculator.grid.interpolate_values(values, to_position)
-    values = values.T.ravel().astype(np.float64)  # x fastest
+    values = model_density(structure, resolution, like)
     values += noise * values.std() * np.random.default_rng(seed).standard_normal(values.size)
+    first, s, dims = grid_points(like)
     grid = oegrid.OEScalarGrid(*dims, like.GetXMid(), like.GetYMid(), like.GetZMid(), s)
     grid.SetValues(values.tolist())
     return grid

@@ -8,10 +8,10 @@ gemmi's direct sum; without bulk solvent, the calculated map correlates with
 gemmi's map of the same model at the same resolution; a lone atom peaks
 where it is; and the bulk-solvent level does not depend on the grid spacing.
 
-gemmi's map: its calculator puts the (blurred) atoms on a fine grid of the
-cell; the transform of that grid, with the blur divided out, cut at the
-resolution and without F000, is transformed back and interpolated
-periodically at the points of the output grid.
+gemmi's map is the demo's model density: gemmi's calculator puts the
+(blurred) atoms on a fine grid of the cell; the transform of that grid, with
+the blur divided out, cut at the resolution and without F000, is transformed
+back and interpolated periodically at the points of the output grid.
 """
 import itertools
 import math
@@ -43,7 +43,6 @@ LONE_ATOM_CELLS = {"monoclinic": (70.0, 70.0, 50.0, 90.0, 110.0, 90.0),
 SF_RESOLUTION = 3.0
 MAP_RESOLUTION = 2.5
 MAP_SPACING = 0.5
-BLUR = 10.0  # Å², widens the atoms on gemmi's grid; divided out again
 
 
 def placed(case):
@@ -68,30 +67,6 @@ def points_of(reference):
     return np.stack([x.ravel(), y.ravel(), z.ravel()], axis=1)
 
 
-def gemmi_map(st, resolution, reference):
-    """gemmi's density of the model at `resolution` at the reference grid's
-    points, x fastest."""
-    calc = gemmi.DensityCalculatorX()
-    calc.d_min = resolution
-    calc.rate = 3.0  # a fine grid, for the interpolation at the end
-    calc.blur = BLUR
-    calc.set_grid_cell_and_spacegroup(st)
-    calc.put_model_density_on_grid(st[0])
-    rho = np.array(calc.grid, copy=False)
-    f = np.fft.fftn(rho)
-    hkl = np.stack(np.meshgrid(*[np.fft.fftfreq(n, 1.0 / n) for n in rho.shape], indexing="ij"), -1)
-    s2 = peer.reciprocal_length2(hkl.reshape(-1, 3), st.cell).reshape(rho.shape)
-    f *= np.exp(BLUR * s2 / 4)
-    f[s2 > 1 / resolution**2] = 0
-    f[0, 0, 0] = 0
-    limited = gemmi.FloatGrid(np.ascontiguousarray(np.fft.ifftn(f).real, dtype=np.float32), st.cell)
-    first, s, dims = demo.grid_points(reference)
-    values = np.zeros(dims, dtype=np.float32)  # indexed [ix, iy, iz]
-    to_position = gemmi.Transform(gemmi.Mat33([[s, 0, 0], [0, s, 0], [0, 0, s]]), gemmi.Vec3(*first))
-    limited.interpolate_values(values, to_position, order=3)
-    return values.T.ravel().astype(np.float64)
-
-
 def filled(grid, value=1.0):
     """`grid` with every value set to `value`: a reference that is positive at
     any atom, for the calculator's final scale."""
@@ -111,7 +86,7 @@ def test_map_without_solvent_correlates_with_gemmi(case):
     pdb, model, cell, space_group = placed(case)
     reference = demo.box_grid(model.mol, MAP_SPACING)
     # gemmi's map is the reference too: positive at the atoms, for the final scale.
-    expected = gemmi_map(peer.peer_structure(pdb, cell, space_group), MAP_RESOLUTION, reference)
+    expected = demo.model_density(peer.peer_structure(pdb, cell, space_group), MAP_RESOLUTION, reference)
     reference.SetValues(expected.tolist())
     got = calculated(model.mol, cell, space_group, reference, MAP_RESOLUTION, k_sol=0.0)
     r = np.corrcoef(expected, got)[0, 1]
