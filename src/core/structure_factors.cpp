@@ -645,11 +645,17 @@ std::vector<double> scattering_factor_table(const std::vector<Reflection>& refle
                                             const std::vector<ScatteringType>& types) {
   const size_t n = reflections.size();
   std::vector<double> f0(types.size() * n);
-  for (size_t t = 0; t < types.size(); ++t) {
-    const CromerMannCoeffs* coeffs =
-        get_scattering_factors(static_cast<unsigned int>(types[t].atomic_number), types[t].formal_charge);
-    for (size_t r = 0; r < n; ++r) f0[t * n + r] = coeffs->Evaluate(reflections[r].stol2);
-  }
+  std::vector<const CromerMannCoeffs*> coeffs;
+  for (const ScatteringType& type : types)
+    coeffs.push_back(get_scattering_factors(static_cast<unsigned int>(type.atomic_number), type.formal_charge));
+  // Friedel mates share stol2, so a list that is its own reverse negated is
+  // evaluated in its second half only.
+  const size_t first = friedel_symmetric(reflections) ? n / 2 : 0;
+#pragma omp parallel for schedule(static)
+  for (long long r = static_cast<long long>(first); r < static_cast<long long>(n); ++r)
+    for (size_t t = 0; t < types.size(); ++t) f0[t * n + size_t(r)] = coeffs[t]->Evaluate(reflections[size_t(r)].stol2);
+  for (size_t t = 0; t < types.size(); ++t)
+    for (size_t r = 0; r < first; ++r) f0[t * n + r] = f0[t * n + n - 1 - r];
   return f0;
 }
 

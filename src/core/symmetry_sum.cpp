@@ -2,7 +2,7 @@
 // structure factors of the atoms alone.
 #include "symmetry_sum.h"
 
-#include <algorithm>  // std::max
+#include <algorithm>  // std::max, std::min
 #include <cmath>      // std::cos, std::fabs, std::isfinite, std::nearbyint, std::sin
 #include <cstdlib>    // std::llabs
 #include <limits>     // std::numeric_limits
@@ -120,18 +120,24 @@ std::optional<ReflectionSymmetry> find_reflection_symmetry(const std::vector<Ref
   const size_t n_ops = rotations.size();
   s.image.resize(n * n_ops);
   int broken = 0;
-#pragma omp parallel for schedule(dynamic, kReflectionsPerChunk) reduction(| : broken)
-  for (long long r = 0; r < static_cast<long long>(n); ++r) {
-    const Reflection& p = reflections[size_t(r)];
-    for (size_t o = 0; o < n_ops; ++o) {
-      const long long at = box.offset(rotations[o], p);
-      const IndexBox::Entry image = at < 0 ? IndexBox::Entry{0.0, -1} : box.entries[size_t(at)];
-      if (image.position < 0 || !(std::fabs(image.stol2 - p.stol2) <= kStol2Tolerance * p.stol2)) {
-        broken = 1;
-        break;
+  // A chunk of consecutive reflections one operator at a time: the images of
+  // a run of l lie along one line of the box, which the processor fetches
+  // ahead of the reads.
+  const long long chunks = static_cast<long long>((n + kReflectionsPerChunk - 1) / kReflectionsPerChunk);
+#pragma omp parallel for schedule(dynamic, 1) reduction(| : broken)
+  for (long long chunk = 0; chunk < chunks; ++chunk) {
+    const size_t begin = size_t(chunk) * kReflectionsPerChunk, end = std::min(n, begin + kReflectionsPerChunk);
+    for (size_t o = 0; o < n_ops && !broken; ++o)
+      for (size_t r = begin; r < end; ++r) {
+        const Reflection& p = reflections[r];
+        const long long at = box.offset(rotations[o], p);
+        const IndexBox::Entry image = at < 0 ? IndexBox::Entry{0.0, -1} : box.entries[size_t(at)];
+        if (image.position < 0 || !(std::fabs(image.stol2 - p.stol2) <= kStol2Tolerance * p.stol2)) {
+          broken = 1;
+          break;
+        }
+        s.image[r * n_ops + o] = image.position;
       }
-      s.image[size_t(r) * n_ops + o] = image.position;
-    }
   }
   if (broken) return std::nullopt;
   return s;
