@@ -49,6 +49,11 @@ struct Reflection {
 // not fit the 32-bit index arithmetic (a list of more than 10^14 entries).
 std::vector<Reflection> generate_reflections(const UnitCell& cell, double d);
 
+// True when reflection n-1-r is the Friedel mate of reflection r for every r
+// (as generate_reflections lists them): the second half then determines the
+// first, F(-h) being conj(F(h)).
+bool friedel_symmetric(const std::vector<Reflection>& reflections);
+
 // f0 of every type at every reflection, type-major: f0[t * n_reflections + r],
 // so that the reflections of one type lie next to each other for the sum.
 std::vector<double> scattering_factor_table(const std::vector<Reflection>& reflections,
