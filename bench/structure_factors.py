@@ -150,7 +150,7 @@ def main():
           f"random subset of about {GEMMI_TERMS:.0e} nominal terms ('gemmi refl' reflections), with one process\n"
           f"per thread. 'summed' is the terms the calculator actually sums. 'vs orth' is the sum's time per\n"
           f"nominal term over that of the same atoms, lengths and operators in an orthogonal cell (the case\n"
-          f"above it) at the same d and threads; skewed cells are to stay within 1.5 of it.")
+          f"above it) at the same d and threads (the goal for skewed cells: within 1.5).")
     row(*(name for name, _ in COLUMNS))
     sum_ns = {}  # (case name, d, threads) -> the sum's time per nominal term
     mismatches = []

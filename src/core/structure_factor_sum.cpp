@@ -17,6 +17,7 @@
 #include <algorithm>  // std::max, std::min
 #include <cmath>      // std::cos, std::exp, std::isfinite, std::round, std::sin
 #include <cstdlib>    // std::abs
+#include <memory>     // std::unique_ptr
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>  // SSE2 and AVX intrinsics for the sum's inner loop
@@ -38,11 +39,9 @@ constexpr size_t kPassTableBytes = size_t(64) << 20;
 // Bytes of the tables of a block of atoms that a thread sums over a chunk of
 // runs while they stay in its cache.
 constexpr size_t kBlockTableBytes = size_t(256) << 10;
-// Runs per chunk of the parallel loop: more for cells that are not
-// orthogonal, whose per-chunk work (y factors and z rows per h) is spread
-// over the chunk's runs.
+// Runs per chunk of the parallel loop, and at most.
 constexpr long long kRunsPerChunk = 16;
-constexpr long long kMaxRunsPerChunk = 64;
+constexpr long long kMaxRunsPerChunk = 32;
 
 // Reflections r0 .. r0+count-1 with indices (h, k, l0 + j).
 struct Run {
@@ -65,10 +64,22 @@ std::vector<Run> find_runs(const std::vector<Reflection>& refl) {
   }
   return runs;
 }
-// Per-atom tables of one pass, split into real and imaginary arrays.
+// Per-atom tables of one pass, split into real and imaginary arrays; left
+// uninitialised, since every entry the sum reads is written by the fill
+// (the tile padding of the z rows too).
 struct AxisTable {
-  std::vector<double> re, im;
+  std::unique_ptr<double[]> re, im;
+  void allocate(size_t n) {
+    re.reset(new double[n]);
+    im.reset(new double[n]);
+  }
 };
+
+// Zeroes the tile padding of a z row of 2·l_max + 1 entries.
+void clear_padding(double* re, double* im, int l_max, size_t z_stride) {
+  std::fill(re + 2 * l_max + 1, re + z_stride, 0.0);
+  std::fill(im + 2 * l_max + 1, im + z_stride, 0.0);
+}
 
 // Orthogonal cells: exp(-B·m²·w) · exp(-2πi·m·u) for m = -m_max .. m_max,
 // w = 1/(4·length²); fill_axis writes atom i of a pass, entry (m, i) at
@@ -394,6 +405,7 @@ void fill_general(PassTables& t, const ExpandedAtoms& atoms, size_t i0, size_t i
         z_re[m] = s.row[m] * s.pz_re[a * s.nl + m];
         z_im[m] = s.row[m] * s.pz_im[a * s.nl + m];
       }
+      clear_padding(z_re, z_im, t.l_max, t.z_stride);
     }
   }
   // Index-major tables, a group's entries of one index together.
@@ -519,8 +531,8 @@ void sum_run(AddTile add_tile, const Run& run, size_t q, const PassTables& t, si
     std::copy_n(out_re + run.r0 + j0, used, acc_re);
     std::copy_n(out_im + run.r0 + j0, used, acc_im);
     const size_t l_offset = size_t(run.l0 + t.l_max) + j0;
-    in.z_re = t.z.re.data() + z_row + l_offset;
-    in.z_im = t.z.im.data() + z_row + l_offset;
+    in.z_re = t.z.re.get() + z_row + l_offset;
+    in.z_im = t.z.im.get() + z_row + l_offset;
     in.f0 = f0 + run.r0 + j0;
     add_tile(in, acc_re, acc_im);
     std::copy_n(acc_re, used, out_re + run.r0 + j0);
@@ -615,12 +627,9 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
   // z row per atom).
   const size_t block_bytes = 16 * (nh + t.nk + t.z_stride);
   const size_t block = std::max<size_t>(16, kBlockTableBytes / block_bytes);
-  t.x.re.resize(nh * pass);
-  t.x.im.resize(nh * pass);
-  t.y.re.resize(t.nk * pass);
-  t.y.im.resize(t.nk * pass);
-  t.z.re.assign(t.z_rows * t.z_stride * pass, 0.0);  // the padding stays 0
-  t.z.im.assign(t.z_rows * t.z_stride * pass, 0.0);
+  t.x.allocate(nh * pass);
+  t.y.allocate(t.nk * pass);
+  t.z.allocate(t.z_rows * t.z_stride * pass);
   if (!t.cell.orthogonal) {
     if (t.cell.y_per_h) t.y_profile.resize(t.nk * pass);
     t.beta.resize(pass);
@@ -633,7 +642,9 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
   for (size_t type = 0; type < n_types; ++type)
     std::copy_n(f0.data() + type * n, n, f0_padded.data() + type * f0_stride);
   const AddTile add_tile = select_add_tile(kernel, t.cell.coupled_kl);
-  const long long runs_per_chunk = t.cell.orthogonal ? kRunsPerChunk : kMaxRunsPerChunk;
+  // Cells whose y factor depends on h spread its per-chunk set-up over more
+  // runs.
+  const long long runs_per_chunk = t.cell.y_per_h ? kMaxRunsPerChunk : kRunsPerChunk;
   const long long n_chunks =
       (static_cast<long long>(runs.size() - first_run) + runs_per_chunk - 1) / runs_per_chunk;
 
@@ -647,6 +658,7 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
           fill_axis(t.x, atoms.x.data(), atoms.B.data(), t.first, size_t(i), t.h_max, cell.a, t.count, 1);
           fill_axis(t.y, atoms.y.data(), atoms.B.data(), t.first, size_t(i), t.k_max, cell.b, t.count, 1);
           fill_axis(t.z, atoms.z.data(), atoms.B.data(), t.first, size_t(i), t.l_max, cell.c, 1, t.z_stride);
+          clear_padding(&t.z.re[size_t(i) * t.z_stride], &t.z.im[size_t(i) * t.z_stride], t.l_max, t.z_stride);
         }
       } else {
         FillScratch fill_scratch(t);
