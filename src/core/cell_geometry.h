@@ -33,11 +33,6 @@ struct CellGeometry {
     return u * u + v * v + w * w;
   }
 
-  std::array<double, 3> fractional(double x, double y, double z) const {
-    const std::array<double, 9>& m = to_fractional;
-    return {m[0] * x + m[1] * y + m[2] * z, m[4] * y + m[5] * z, m[8] * z};
-  }
-
   std::array<double, 3> cartesian(double u, double v, double w) const {
     const std::array<double, 9>& o = to_cartesian;
     return {o[0] * u + o[1] * v + o[2] * w, o[4] * v + o[5] * w, o[8] * w};
