@@ -125,10 +125,6 @@ IndexWindow index_window(double p, double reach, double length, int n) {
   return {static_cast<int>(lo), static_cast<int>(hi - lo) + 1, n};
 }
 
-}  // namespace
-
-namespace {
-
 // The exclusion radius of an atom: its radius (1.7 when not positive) plus
 // the probe's 1.4 Å; NaN for a NaN radius, which excludes nothing.
 double exclusion_radius(const OEChem::OEAtomBase& atom) {
@@ -180,6 +176,38 @@ void exclude_around(const CellGeometry& g, const FftBox& box, std::array<double,
   }
 }
 
+// Clears every box point within `reach` Å (inclusive) of the fractional
+// position p in a cell with three right angles, where the nearest image
+// along each axis is the nearest image. `fractions` holds i/nx, j/ny, k/nz.
+void exclude_around_orthogonal(const UnitCell& cell, const FftBox& box,
+                               const std::array<std::vector<double>, 3>& fractions,
+                               const std::array<double, 3>& p, double reach, std::vector<double>& solvent) {
+  // Minimum-image distance along one axis, in ångström.
+  auto minimum_image = [](double d, double length) { return (d - std::round(d)) * length; };
+  const double r2 = reach * reach;
+  const IndexWindow wx = index_window(p[0], reach, cell.a, box.nx);
+  const IndexWindow wy = index_window(p[1], reach, cell.b, box.ny);
+  const IndexWindow wz = index_window(p[2], reach, cell.c, box.nz);
+  for (int mi = 0; mi < wx.count; ++mi) {
+    const int i = wx[mi];
+    const double dx = minimum_image(fractions[0][i] - p[0], cell.a);
+    // dx² alone already too far rules out every (j, k) of this i.
+    if (dx * dx > r2) continue;
+    for (int mj = 0; mj < wy.count; ++mj) {
+      const int j = wy[mj];
+      const double dy = minimum_image(fractions[1][j] - p[1], cell.b);
+      const double dxy2 = dx * dx + dy * dy;
+      if (dxy2 > r2) continue;
+      double* row = solvent.data() + box.index(i, j, 0);
+      for (int mk = 0; mk < wz.count; ++mk) {
+        const int k = wz[mk];
+        const double dz = minimum_image(fractions[2][k] - p[2], cell.c);
+        if (dxy2 + dz * dz <= r2) row[k] = 0.0;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
@@ -189,62 +217,28 @@ std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitC
   std::vector<double> solvent(box.size(), 1.0);
   const std::vector<SymOp> images = ops.empty() ? std::vector<SymOp>{SymOp()} : ops;
   const CellGeometry geometry = cell_geometry(cell);
-  if (!geometry.orthogonal) {
-    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
-      if (atom->GetAtomicNum() == 1) continue;
-      if (mask && !(*mask)(*atom)) continue;
-      float xyz[3];
-      mol.GetCoords(&*atom, xyz);
-      const std::array<double, 3> u = cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
-      const double r_ex = exclusion_radius(*atom);
-      if (!(r_ex >= 0.0)) continue;  // NaN: nothing is excluded
-      for (const SymOp& op : images) {
-        const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
-        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
-          exclude_around(geometry, box, p, r_ex, solvent);
-      }
-    }
-    return solvent;
-  }
-  std::vector<double> fx(box.nx), fy(box.ny), fz(box.nz);
-  for (int i = 0; i < box.nx; ++i) fx[i] = double(i) / box.nx;
-  for (int j = 0; j < box.ny; ++j) fy[j] = double(j) / box.ny;
-  for (int k = 0; k < box.nz; ++k) fz[k] = double(k) / box.nz;
-  // Minimum-image distance along one axis, in ångström.
-  auto minimum_image = [](double d, double length) { return (d - std::round(d)) * length; };
+  const int n[3] = {box.nx, box.ny, box.nz};
+  std::array<std::vector<double>, 3> fractions;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int i = 0; i < n[axis]; ++i) fractions[axis].push_back(double(i) / n[axis]);
 
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (atom->GetAtomicNum() == 1) continue;
     if (mask && !(*mask)(*atom)) continue;
-    float xyz[3];
-    mol.GetCoords(&*atom, xyz);
-    const double u[3] = {xyz[0] / cell.a, xyz[1] / cell.b, xyz[2] / cell.c};
     const double r_ex = exclusion_radius(*atom);
     if (std::isnan(r_ex)) continue;  // a NaN radius excludes nothing
-    const double r2 = r_ex * r_ex;
+    float xyz[3];
+    mol.GetCoords(&*atom, xyz);
+    // A cell with three right angles keeps its arithmetic: x/a, y/b, z/c.
+    const std::array<double, 3> u = geometry.orthogonal
+                                        ? std::array<double, 3>{xyz[0] / cell.a, xyz[1] / cell.b, xyz[2] / cell.c}
+                                        : cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
     for (const SymOp& op : images) {
       const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
-      const IndexWindow wx = index_window(p[0], r_ex, cell.a, box.nx);
-      const IndexWindow wy = index_window(p[1], r_ex, cell.b, box.ny);
-      const IndexWindow wz = index_window(p[2], r_ex, cell.c, box.nz);
-      for (int mi = 0; mi < wx.count; ++mi) {
-        const int i = wx[mi];
-        const double dx = minimum_image(fx[i] - p[0], cell.a);
-        // dx² alone already too far rules out every (j, k) of this i.
-        if (dx * dx > r2) continue;
-        for (int mj = 0; mj < wy.count; ++mj) {
-          const int j = wy[mj];
-          const double dy = minimum_image(fy[j] - p[1], cell.b);
-          const double dxy2 = dx * dx + dy * dy;
-          if (dxy2 > r2) continue;
-          double* row = solvent.data() + box.index(i, j, 0);
-          for (int mk = 0; mk < wz.count; ++mk) {
-            const int k = wz[mk];
-            const double dz = minimum_image(fz[k] - p[2], cell.c);
-            if (dxy2 + dz * dz <= r2) row[k] = 0.0;
-          }
-        }
-      }
+      if (geometry.orthogonal)
+        exclude_around_orthogonal(cell, box, fractions, p, r_ex, solvent);
+      else if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+        exclude_around(geometry, box, p, r_ex, solvent);
     }
   }
   return solvent;
