@@ -406,14 +406,19 @@ TEST(DensityCalculator, MapIsBitIdenticalForAnyThreadCount) {
 
 namespace {
 
-// FNV-1a over the bytes of a grid's values: a fingerprint of every bit.
+// fft_fingerprint() on the machine where the maps below were pinned.
 constexpr uint64_t kPinnedFftFingerprint = 12742034548519289117ull;
 
-uint64_t value_fingerprint(const OESystem::OEScalarGrid& grid) {
+// FNV-1a over `size` bytes: a fingerprint of every bit.
+uint64_t fingerprint(const void* data, size_t size) {
   uint64_t hash = 1469598103934665603ull;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(grid.GetValues());
-  for (size_t m = 0; m < grid.GetSize() * sizeof(float); ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  for (size_t m = 0; m < size; ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
   return hash;
+}
+
+uint64_t value_fingerprint(const OESystem::OEScalarGrid& grid) {
+  return fingerprint(grid.GetValues(), grid.GetSize() * sizeof(float));
 }
 
 }  // namespace
@@ -430,10 +435,7 @@ uint64_t fft_fingerprint() {
   fftw_plan plan = fftw_plan_dft_3d(box.nx, box.ny, box.nz, in.data(), out.data(), FFTW_BACKWARD, FFTW_ESTIMATE);
   fftw_execute(plan);
   fftw_destroy_plan(plan);
-  uint64_t hash = 1469598103934665603ull;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
-  for (size_t m = 0; m < box.size() * sizeof(double) * 2; ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
-  return hash;
+  return fingerprint(out.data(), box.size() * sizeof(double) * 2);
 }
 
 // Maps of lysozyme in its orthogonal cell, without bulk solvent, pinned bit
