@@ -21,6 +21,7 @@
 #include "quorvelan/scattering.h"
 #include "quorvelan/symop.h"
 #include "score_fixtures.h"       // add_atom
+#include "support/fingerprint.h"  // fingerprint
 #include "structure_factors.h"    // generate_reflections
 #include "support/pdb_reader.h"   // ReadPdb
 
@@ -409,16 +410,8 @@ namespace {
 // fft_fingerprint() on the machine where the maps below were pinned.
 constexpr uint64_t kPinnedFftFingerprint = 12742034548519289117ull;
 
-// FNV-1a over `size` bytes: a fingerprint of every bit.
-uint64_t fingerprint(const void* data, size_t size) {
-  uint64_t hash = 1469598103934665603ull;
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (size_t m = 0; m < size; ++m) hash = (hash ^ bytes[m]) * 1099511628211ull;
-  return hash;
-}
-
 uint64_t value_fingerprint(const OESystem::OEScalarGrid& grid) {
-  return fingerprint(grid.GetValues(), grid.GetSize() * sizeof(float));
+  return quorvelan_test::fingerprint(grid.GetValues(), grid.GetSize() * sizeof(float));
 }
 
 }  // namespace
@@ -435,7 +428,7 @@ uint64_t fft_fingerprint() {
   fftw_plan plan = fftw_plan_dft_3d(box.nx, box.ny, box.nz, in.data(), out.data(), FFTW_BACKWARD, FFTW_ESTIMATE);
   fftw_execute(plan);
   fftw_destroy_plan(plan);
-  return fingerprint(out.data(), box.size() * sizeof(double) * 2);
+  return quorvelan_test::fingerprint(out.data(), box.size() * sizeof(double) * 2);
 }
 
 // Maps of lysozyme in its orthogonal cell, without bulk solvent, pinned bit
@@ -465,6 +458,85 @@ TEST(DensityCalculator, OrthogonalCellMapsArePinned) {
     std::unique_ptr<OESystem::OEScalarGrid> map(
         calculator.Calculate(*pdb.mol, reference, c.resolution, nullptr, 0.0, 46.0, false, c.shells));
     EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.ops << " " << c.resolution;
+  }
+}
+
+// Maps of cells with angles other than 90°, with bulk solvent, pinned the
+// same way: a triclinic cell whose B-factor term couples k and l, a
+// hexagonal one whose y factor depends on h, and the peptide 5e5z in its
+// own monoclinic cell summed over its operators, once with shell scaling.
+TEST(DensityCalculator, GeneralCellMapsWithSolventArePinned) {
+  if (fft_fingerprint() != kPinnedFftFingerprint)
+    GTEST_SKIP() << "the FFT library gives other bits on this processor than where the maps were pinned";
+  const std::string structures = std::string(QUORVELAN_DATA_DIR) + "/structures/";
+  const quorvelan_test::PdbModel lysozyme = quorvelan_test::ReadPdb(structures + "1aki.pdb");
+  const quorvelan_test::PdbModel peptide = quorvelan_test::ReadPdb(structures + "5e5z.pdb");
+  const UnitCell peptide_cell(peptide.cell[0], peptide.cell[1], peptide.cell[2], peptide.cell[3],
+                              peptide.cell[4], peptide.cell[5]);
+  OESystem::OEScalarGrid around_lysozyme(70, 80, 50, 25.0f, 30.0f, 12.0f, 0.7f);
+  OESystem::OEScalarGrid around_peptide(30, 30, 44, 5.0f, 5.0f, 9.0f, 0.5f);
+  for (OESystem::OEScalarGrid* reference : {&around_lysozyme, &around_peptide})
+    for (size_t m = 0; m < reference->GetSize(); ++m) reference->GetValues()[m] = float(std::sin(0.013 * m) + 0.5);
+  struct Case {
+    const char* name;
+    OEChem::OEMolBase& mol;
+    UnitCell cell;
+    const char* ops;
+    const OESystem::OEScalarGrid& reference;
+    double resolution;
+    unsigned int shells;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"1aki triclinic", *lysozyme.mol, UnitCell(65, 70, 60, 80, 105, 95), "", around_lysozyme, 2.5, 1, 12438865666055034944ull},
+      {"1aki hexagonal", *lysozyme.mol, UnitCell(75, 75, 50, 90, 90, 120), "", around_lysozyme, 3.0, 2, 6846912824142944594ull},
+      {"5e5z P2(1)", *peptide.mol, peptide_cell, "x,y,z; -x,y+1/2,-z", around_peptide, 1.5, 1, 16656892892050189462ull},
+      {"5e5z P2(1) shells", *peptide.mol, peptide_cell, "x,y,z; -x,y+1/2,-z", around_peptide, 1.5, 3, 2929221643024665037ull},
+  };
+  for (const Case& c : cases) {
+    const DensityCalculator calculator(c.cell, SymOp::ParseAll(c.ops));
+    std::unique_ptr<OESystem::OEScalarGrid> map(calculator.Calculate(
+        c.mol, c.reference, c.resolution, nullptr, 0.35, 46.0, false, c.shells));
+    EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.name;
+  }
+}
+
+// Solvent masks of one atom in skewed cells, with exclusion radii from a
+// fraction of the cell to beyond the radius that leaves no point uncovered,
+// pinned bit for bit.
+TEST(SolventMask, LargeRadiiInSkewedCellsArePinned) {
+  const FftBox box{25, 21, 31};
+  const UnitCell triclinic(23.3, 17.9, 31.1, 64, 112, 118), monoclinic(23.3, 17.9, 31.1, 90, 121, 90),
+      hexagonal(23.3, 23.3, 31.1, 90, 90, 120);
+  // Every point excluded.
+  constexpr uint64_t kNoSolvent = 9233941248420980899ull;
+  struct Case {
+    const UnitCell& cell;
+    const char* ops;
+    double radius;
+    uint64_t fingerprint;
+  } cases[] = {
+      {triclinic, "", 6.0, 14644706833477438467ull},
+      {triclinic, "", 11.0, 9397300654439213795ull},
+      {triclinic, "", 15.0, 12441435652351513946ull},
+      {triclinic, "", 17.0, 14376645203390949050ull},
+      {triclinic, "", 21.0, kNoSolvent},
+      {triclinic, "", 45.0, kNoSolvent},
+      {triclinic, "x,y,z; -x,y+1/2,-z", 11.0, 14003491209856231290ull},
+      {monoclinic, "", 13.0, 15852837831671131459ull},
+      {monoclinic, "", 16.0, 2954789615279528003ull},
+      {monoclinic, "", 17.5, 8077276926679600282ull},
+      {monoclinic, "", 30.0, kNoSolvent},
+      {hexagonal, "", 14.0, 9185132498147267779ull},
+      {hexagonal, "", 17.5, 747150898395716570ull},
+      {hexagonal, "", 19.5, 13988246737038568730ull},
+      {hexagonal, "", 40.0, kNoSolvent},
+  };
+  for (const Case& c : cases) {
+    OEChem::OEGraphMol mol;
+    add_atom(mol, 8, 3.0f, -4.0f, 27.5f)->SetRadius(c.radius - 1.4);
+    const std::vector<double> solvent = build_solvent_mask(mol, c.cell, SymOp::ParseAll(c.ops), nullptr, box);
+    EXPECT_EQ(quorvelan_test::fingerprint(solvent.data(), solvent.size() * sizeof(double)), c.fingerprint)
+        << c.cell.ToString() << " " << c.ops << " r " << c.radius << ": " << count_zeros(solvent) << " excluded";
   }
 }
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>   // std::array
-#include <cmath>   // std::isnan, NAN
+#include <cmath>   // std::isnan, std::sin, std::cos, NAN
 #include <memory>  // std::unique_ptr
+#include <string>  // std::string
+#include <vector>  // std::vector
 
 #include "quorvelan/errors.h"
 #include "quorvelan/grid.h"
 #include "quorvelan/map_ops.h"
 #include "score_fixtures.h"
+#include "support/fingerprint.h"  // fingerprint
+#include "support/pdb_reader.h"   // ReadPdb
 
 using namespace Quorvelan;
 using score_test::add_atom;
@@ -170,4 +174,41 @@ TEST_F(WrapAndPad, ZeroPeriodLeavesAxisAndFillsZeros) {
   mol.GetCoords(mol.AtomList()[0], xyz);
   EXPECT_EQ(xyz[0], 24.6f);
   expect_all(*out, 0.0f);
+}
+
+// Lysozyme two periods away from a map of its cell, and with an axis that is
+// not periodic: the moved coordinates and the padded map, pinned bit for bit.
+TEST(WrapAndPadLysozyme, MovedModelAndPaddedMapArePinned) {
+  struct Case {
+    double periods[3];
+    double padding;
+    uint64_t coordinates, values;
+  } cases[] = {{{59.062, 68.451, 30.517}, 3.0, 15970639875901255031ull, 4195827760857316680ull},
+               {{59.062, 0.0, 30.517}, 5.5, 10361116314934804177ull, 4213471200642904835ull}};
+  for (const Case& c : cases) {
+    const quorvelan_test::PdbModel pdb =
+        quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/1aki.pdb");
+    OEChem::OEMolBase& mol = *pdb.mol;
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      float xyz[3];
+      mol.GetCoords(&*atom, xyz);
+      const float moved[3] = {xyz[0] + 2 * 59.062f, xyz[1] - 68.451f, xyz[2] + 0.3f};
+      mol.SetCoords(&*atom, moved);
+    }
+    // 40 points of 1.5 Å on each axis around the origin.
+    const auto map = make_grid(40, 0.0f, 1.5f, [](double x, double y, double z) {
+      return static_cast<float>(std::sin(0.1 * x) + std::cos(0.07 * y * z));
+    });
+    auto out = owned(wrap_and_pad_grid(*map, mol, c.periods[0], c.periods[1], c.periods[2], c.padding));
+    ASSERT_NE(out, nullptr);
+    std::vector<float> coordinates;
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      float xyz[3];
+      mol.GetCoords(&*atom, xyz);
+      coordinates.insert(coordinates.end(), xyz, xyz + 3);
+    }
+    EXPECT_EQ(quorvelan_test::fingerprint(coordinates.data(), coordinates.size() * sizeof(float)), c.coordinates);
+    EXPECT_EQ(quorvelan_test::fingerprint(out->GetValues(), out->GetSize() * sizeof(float)), c.values)
+        << out->GetXDim() << " " << out->GetYDim() << " " << out->GetZDim();
+  }
 }
