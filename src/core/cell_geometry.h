@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>  // std::array
+#include <cmath>  // std::sqrt
 
 #include "quorvelan/unit_cell.h"  // UnitCell
 
@@ -31,6 +32,15 @@ struct CellGeometry {
     const double v = m[1] * h + m[4] * k;
     const double w = m[2] * h + m[5] * k + m[8] * l;
     return u * u + v * v + w * w;
+  }
+
+  // Every point lies within this distance of a lattice point: half the
+  // diagonal of the box of the cell's heights o00, o11, o22 (place the point
+  // within half a period along c, then b within its plane, then a). For a
+  // cell with three right angles it is the covering radius itself.
+  double covering_radius_bound() const {
+    const std::array<double, 9>& o = to_cartesian;
+    return 0.5 * std::sqrt(o[0] * o[0] + o[4] * o[4] + o[8] * o[8]);
   }
 
   std::array<double, 3> cartesian(double u, double v, double w) const {

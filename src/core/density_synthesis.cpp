@@ -139,7 +139,9 @@ double exclusion_radius(const OEChem::OEAtomBase& atom) {
 // fractional x), along y reach·|b*| projected likewise, and along z exactly
 // the interval where |O·d|² ≤ reach² for that (I, J), so every lattice
 // image whose sphere reaches the cell is found without choosing a nearest
-// one.
+// one. The visits grow with the sphere's volume, so the caller passes no
+// reach beyond the cell's covering radius bound: a few passes over the box at
+// most.
 void exclude_around(const CellGeometry& g, const FftBox& box, std::array<double, 3> p, double reach,
                     std::vector<double>& solvent) {
   for (double& u : p) u -= std::floor(u);  // the same lattice images, nearer the cell
@@ -222,6 +224,9 @@ std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitC
   for (int axis = 0; axis < 3; ++axis)
     for (int i = 0; i < n[axis]; ++i) fractions[axis].push_back(double(i) / n[axis]);
 
+  // A reach beyond this leaves no point in solvent; the margin keeps the
+  // rounding of the distances out of that verdict.
+  const double reaches_everywhere = geometry.covering_radius_bound() * (1.0 + 1e-6);
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (atom->GetAtomicNum() == 1) continue;
     if (mask && !(*mask)(*atom)) continue;
@@ -235,9 +240,13 @@ std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitC
                                         : cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
     for (const SymOp& op : images) {
       const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
+      // An atom without a position (a NaN or infinite coordinate) excludes
+      // nothing.
+      if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
+      if (r_ex >= reaches_everywhere) return std::vector<double>(box.size(), 0.0);
       if (geometry.orthogonal)
         exclude_around_orthogonal(cell, box, fractions, p, r_ex, solvent);
-      else if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+      else
         exclude_around(geometry, box, p, r_ex, solvent);
     }
   }

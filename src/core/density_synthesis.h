@@ -61,7 +61,9 @@ ComplexBox place_structure_factors(const FftBox& box,
 
 // 1.0 in solvent, 0.0 within (radius, or 1.7 when not positive) + 1.4 Å of
 // any symmetry and lattice image of an atom that is not hydrogen and passes
-// the mask. An empty operator list means the identity.
+// the mask. An empty operator list means the identity. Atoms without a finite
+// position exclude nothing; an exclusion radius beyond the cell's covering
+// radius excludes every point.
 std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitCell& cell,
                                        const std::vector<SymOp>& ops,
                                        const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,

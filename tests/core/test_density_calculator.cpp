@@ -502,11 +502,11 @@ TEST(DensityCalculator, GeneralCellMapsWithSolventArePinned) {
 
 // Solvent masks of one atom in skewed cells, with exclusion radii from a
 // fraction of the cell to beyond the radius that leaves no point uncovered,
-// pinned bit for bit.
+// pinned bit for bit where they were computed image by image.
 TEST(SolventMask, LargeRadiiInSkewedCellsArePinned) {
   const FftBox box{25, 21, 31};
   const UnitCell triclinic(23.3, 17.9, 31.1, 64, 112, 118), monoclinic(23.3, 17.9, 31.1, 90, 121, 90),
-      hexagonal(23.3, 23.3, 31.1, 90, 90, 120);
+      hexagonal(23.3, 23.3, 31.1, 90, 90, 120), orthogonal(23.3, 17.9, 31.1, 90, 90, 90);
   // Every point excluded.
   constexpr uint64_t kNoSolvent = 9233941248420980899ull;
   struct Case {
@@ -530,6 +530,11 @@ TEST(SolventMask, LargeRadiiInSkewedCellsArePinned) {
       {hexagonal, "", 17.5, 747150898395716570ull},
       {hexagonal, "", 19.5, 13988246737038568730ull},
       {hexagonal, "", 40.0, kNoSolvent},
+      // Radii far beyond any cell, whose spheres hold millions of lattice
+      // images.
+      {triclinic, "x,y,z; -x,y+1/2,-z", 1e4, kNoSolvent},
+      {triclinic, "", INFINITY, kNoSolvent},
+      {orthogonal, "", 1e4, kNoSolvent},
   };
   for (const Case& c : cases) {
     OEChem::OEGraphMol mol;
