@@ -34,10 +34,18 @@ class DensityCalculator {
   // reference grid when k > 0, that is when the two agree in sign there;
   // otherwise (a blank reference, one of the other sign, or no atom inside
   // it) it stays in the units of the synthesis, electrons per Å³.
+  // Atoms with a NaN or infinite coordinate are left out of the map and the
+  // final scale; an atom with B = +∞ adds nothing to the structure factors
+  // but excludes solvent and counts in the final scale like any other.
   // Throws GridError for a resolution that is not positive (NaN included),
-  // n_scale_shells of 0 or 2^32 - 1, or an FFT box (cell lengths over the
-  // grid spacing) with an empty axis or 2^31 points or more; StructureError
-  // when no atom with a scattering factor is selected.
+  // n_scale_shells of 0 or 2^32 - 1, a cell whose angles are not all strictly
+  // between 0° and 180° or close no cell of positive finite volume, a
+  // symmetry operator with an entry that is not finite, a reference grid
+  // whose centre is not finite or whose spacing is not positive and finite,
+  // k_sol or b_sol not finite, an FFT box (cell lengths over the grid
+  // spacing) with an empty axis or 2^31 points or more, or reflection indices
+  // beyond 46340; StructureError when no atom with a scattering factor and a
+  // position is selected.
   OESystem::OEScalarGrid* Calculate(OEChem::OEMolBase& mol, const OESystem::OEScalarGrid& grid,
                                     double resolution,
                                     const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask = nullptr,

@@ -2,15 +2,51 @@
 // shell scaling, sampling and the final scale, in that order.
 #include "quorvelan/density_calculator.h"
 
+#include <cmath>    // std::isfinite
 #include <limits>   // std::numeric_limits
 #include <memory>   // std::make_unique
+#include <string>   // std::to_string
 #include <utility>  // std::move
 
+#include "cell_geometry.h"      // cell_geometry
 #include "density_synthesis.h"  // fft_box, synthesize_density, ...
 #include "quorvelan/errors.h"   // GridError
 #include "structure_factors.h"  // model_structure_factors
 
 namespace Quorvelan {
+
+namespace {
+
+// Angles that close a cell: each strictly between 0° and 180°, and together
+// a positive volume; with lengths that are positive and finite, a volume
+// that is finite too. Other lengths are refused with the FFT box.
+void check_cell(const UnitCell& cell) {
+  for (double angle : {cell.alpha, cell.beta, cell.gamma})
+    if (!(angle > 0.0 && angle < 180.0))
+      throw GridError("Unit cell is not valid: every angle must lie strictly between 0 and 180 degrees");
+  if (!(UnitCell(1.0, 1.0, 1.0, cell.alpha, cell.beta, cell.gamma).Volume() > 0.0))
+    throw GridError("Unit cell is not valid: its angles close no cell");
+  auto usable = [](double length) { return length > 0.0 && std::isfinite(length); };
+  const double volume = cell_geometry(cell).volume;
+  if (usable(cell.a) && usable(cell.b) && usable(cell.c) && !(volume > 0.0 && std::isfinite(volume)))
+    throw GridError("Unit cell is not valid: its volume must be positive and finite");
+}
+
+void check_operators(const std::vector<SymOp>& ops) {
+  for (size_t i = 0; i < ops.size(); ++i) {
+    bool finite = true;
+    for (double v : ops[i].R) finite = finite && std::isfinite(v);
+    for (double v : ops[i].t) finite = finite && std::isfinite(v);
+    if (!finite)
+      throw GridError("Symmetry operator at index " + std::to_string(i) + " has an entry that is not finite");
+  }
+}
+
+void check_finite(double value, const char* message) {
+  if (!std::isfinite(value)) throw GridError(message);
+}
+
+}  // namespace
 
 struct DensityCalculator::Impl {
   UnitCell cell;
@@ -32,6 +68,12 @@ OESystem::OEScalarGrid* DensityCalculator::Calculate(
   // The shell edges hold n_scale_shells + 1 values.
   if (n_scale_shells == std::numeric_limits<unsigned int>::max())
     throw GridError("n_scale_shells must be < 4294967295");
+  check_cell(cell);
+  check_operators(impl_->ops);
+  for (float centre : {grid.GetXMid(), grid.GetYMid(), grid.GetZMid()})
+    check_finite(centre, "Reference grid centre must be finite");
+  check_finite(k_sol, "k_sol must be finite");
+  check_finite(b_sol, "b_sol must be finite");
   // An empty selection is reported before an unusable box, which is only
   // sized once there is something to place in it.
   const SelectedAtoms selected = select_model_atoms(mol, cell, mask, include_hydrogens);

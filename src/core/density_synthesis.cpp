@@ -82,6 +82,8 @@ double amplitude(const double (&f)[2]) { return std::sqrt(f[0] * f[0] + f[1] * f
 }  // namespace
 
 FftBox fft_box(const UnitCell& cell, double spacing) {
+  if (!(spacing > 0.0 && std::isfinite(spacing)))
+    throw GridError("Reference grid spacing must be positive and finite");
   const double n[3] = {std::round(cell.a / spacing), std::round(cell.b / spacing),
                        std::round(cell.c / spacing)};
   for (double points : n)

@@ -49,8 +49,9 @@ struct FftBox {
 };
 
 // nx, ny, nz = a/spacing, b/spacing, c/spacing rounded (halves away from
-// zero). Throws GridError unless every axis has at least one point and the
-// box fewer than 2^31 points.
+// zero). Throws GridError for a spacing that is not positive and finite, and
+// unless every axis has at least one point and the box fewer than 2^31
+// points.
 FftBox fft_box(const UnitCell& cell, double spacing);
 
 // The structure factors summed into a zeroed box at (h mod nx, k mod ny,

@@ -17,6 +17,7 @@
 #include <algorithm>  // std::max, std::min
 #include <cmath>      // std::cos, std::exp, std::isfinite, std::round, std::sin
 #include <cstdlib>    // std::abs
+#include <limits>     // std::numeric_limits
 #include <memory>     // std::unique_ptr
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -611,14 +612,18 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
   t.z_stride = size_t(2 * t.l_max + 1) + kTile;
 
   // Atoms whose coupling factors would leave the range of doubles are summed
-  // term by term after the others.
+  // term by term after the others. An atom with B = +∞ has terms of exactly
+  // 0 (s² > 0 at every reflection) and is left out: its tables would hold
+  // ∞·0 at index 0.
   const double coupling = coupling_exponent_per_beta(t);
   std::vector<size_t> tabled, direct;
-  for (size_t i = 0; i < all_atoms.size(); ++i)
+  for (size_t i = 0; i < all_atoms.size(); ++i) {
+    if (all_atoms.B[i] == std::numeric_limits<double>::infinity()) continue;
     (t.cell.orthogonal || 0.25 * all_atoms.B[i] * coupling <= kMaxCouplingExponent ? tabled : direct)
         .push_back(i);
-  const ExpandedAtoms split = direct.empty() ? ExpandedAtoms() : subset(all_atoms, tabled);
-  const ExpandedAtoms& atoms = direct.empty() ? all_atoms : split;
+  }
+  const ExpandedAtoms split = tabled.size() == all_atoms.size() ? ExpandedAtoms() : subset(all_atoms, tabled);
+  const ExpandedAtoms& atoms = tabled.size() == all_atoms.size() ? all_atoms : split;
 
   const size_t atom_bytes = t.atom_bytes();
   const size_t pass = std::min(atoms.size(),

@@ -6,12 +6,11 @@
 #include "structure_factors.h"
 
 #include <algorithm>  // std::max
-#include <cmath>      // std::ceil
+#include <cmath>      // std::ceil, std::isfinite
 #include <optional>   // std::optional
-#include <stdexcept>  // std::length_error
 
 #include "cell_geometry.h"         // CellGeometry, cell_geometry
-#include "quorvelan/errors.h"      // StructureError
+#include "quorvelan/errors.h"      // GridError, StructureError
 #include "quorvelan/scattering.h"  // get_scattering_factors
 #include "symmetry_sum.h"          // find_reflection_symmetry, sum_over_operators
 
@@ -47,6 +46,9 @@ SelectedAtoms select_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
     if (!get_scattering_factors(atom->GetAtomicNum(), q)) continue;
     float xyz[3];
     mol.GetCoords(&*atom, xyz);
+    // An atom without a position (a NaN or infinite coordinate) has no place
+    // in the crystal; leaving it out keeps the rest of the map.
+    if (!(std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]))) continue;
     const std::array<double, 3> frac = cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
     double b = OEChem::OEAtomGetResidue(&*atom).GetBFactor();
     if (!(b > 0.0)) b = 20.0;
@@ -69,7 +71,7 @@ std::vector<Reflection> generate_reflections(const UnitCell& cell, double d) {
   const double bounds[3] = {std::ceil(inv * a), std::ceil(inv * b), std::ceil(inv * c)};
   for (double bound : bounds)
     if (!(bound <= kMaxIndex))
-      throw std::length_error("reflection indices beyond 46340: the reflection list would be too long");
+      throw GridError("reflection indices beyond 46340: the reflection list would be too long");
   // Negative bounds (from negative lengths) give empty ranges.
   const int h_max = static_cast<int>(std::max(bounds[0], -1.0));
   const int k_max = static_cast<int>(std::max(bounds[1], -1.0));

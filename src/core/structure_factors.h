@@ -29,9 +29,9 @@ struct SelectedAtoms {
   std::vector<ScatteringType> types;  // order of first appearance
 };
 
-// Atoms with a scattering factor that pass the mask (and, unless
-// include_hydrogens, are not hydrogen), at fractional positions of the full
-// cell; a B-factor that is not positive becomes 20. May be empty.
+// Atoms with a scattering factor and finite coordinates that pass the mask
+// (and, unless include_hydrogens, are not hydrogen), at fractional positions
+// of the full cell; a B-factor that is not positive becomes 20. May be empty.
 SelectedAtoms select_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
                            const OESystem::OEUnaryPredicate<OEChem::OEAtomBase>* mask,
                            bool include_hydrogens);
@@ -45,8 +45,8 @@ struct Reflection {
 // cell; h outermost, l innermost, each from -ceil(length/d) to
 // +ceil(length/d). The list is therefore its own reverse negated (Friedel
 // mates at r and n-1-r). For cells with three right angles s² is
-// h²/a² + k²/b² + l²/c². Throws std::length_error when an index bound would
-// not fit the 32-bit index arithmetic (a list of more than 10^14 entries).
+// h²/a² + k²/b² + l²/c². Throws GridError when an index bound would not fit
+// the 32-bit index arithmetic (a list of more than 10^14 entries).
 std::vector<Reflection> generate_reflections(const UnitCell& cell, double d);
 
 // True when reflection n-1-r is the Friedel mate of reflection r for every r
@@ -78,7 +78,8 @@ struct StructureFactors {
 enum class SumKernel { kFastest, kPortable };
 
 // F(h) = sum_i f0_i(s) · exp(-B_i·s²/4) · exp(-2πi h·x_i) over the atoms in
-// order, for every reflection, in parallel over reflections. The B-factor
+// order, for every reflection, in parallel over reflections; an atom with
+// B = +∞ adds nothing. The B-factor
 // term is split over the three indices with the cell's reciprocal metric, so
 // the reflections must come from generate_reflections of this cell. The
 // result does not depend on the number of threads.

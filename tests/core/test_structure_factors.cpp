@@ -143,7 +143,7 @@ TEST(Reflections, CubicCellToHalfItsLength) {
     EXPECT_EQ(refl[refl.size() - 1 - r].l, -refl[r].l);
   }
   EXPECT_TRUE(generate_reflections(UnitCell(10, 10, 10, 90, 90, 90), 100).empty());
-  EXPECT_THROW(generate_reflections(UnitCell(10, 10, 1e6, 90, 90, 90), 1e-2), std::length_error);
+  EXPECT_THROW(generate_reflections(UnitCell(10, 10, 1e6, 90, 90, 90), 1e-2), GridError);
 }
 
 TEST(AtomSelection, HydrogensMaskElementsAndBFactors) {
