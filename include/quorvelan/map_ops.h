@@ -28,8 +28,10 @@ OESystem::OEScalarGrid* diff_to_calc(const OESystem::OEScalarGrid& grid_a,
 // padded box whose every value is interpolate_density_periodic of `grid` at
 // that point with the same periods and default 0: a grid that holds exactly
 // one period per axis fills the whole box, across the period's ends too.
-// Returns null when there is no heavy atom or the model is covered (a move
-// made stays in the molecule).
+// A shift that is not finite counts as 0, so an axis whose period is not
+// positive and finite (0, NaN, negative, infinite) is not moved. Returns null
+// when there is no heavy atom or the model is covered (a move made stays in
+// the molecule).
 OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
                                           OEChem::OEMolBase& mol, double period_x,
                                           double period_y, double period_z,

@@ -3,7 +3,7 @@
 #include "quorvelan/map_ops.h"
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::fabs, std::round
+#include <cmath>      // std::fabs, std::round, std::isfinite
 #include <limits>     // std::numeric_limits
 #include <memory>     // std::unique_ptr
 
@@ -97,15 +97,17 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   }
   if (heavy == 0) return nullptr;
 
-  // Move by whole periods so the centroid lands nearest the map's middle.
+  // Move by whole periods so the centroid lands nearest the map's middle. A
+  // shift that is not finite (an infinite period, say) leaves its axis alone.
   double shift[3];
   bool moved = false;
   for (int a = 0; a < 3; ++a) {
     const Axis& axis = axes[a];
     const double reference = axis.lower + last_point_offset(axis.dim, spacing) * 0.5;
     const double centroid = sum[a] / static_cast<double>(heavy);
-    shift[a] = axis.period > 0.0 ? axis.period * std::round((reference - centroid) / axis.period)
-                                 : 0.0;
+    const double whole_periods =
+        axis.period > 0.0 ? axis.period * std::round((reference - centroid) / axis.period) : 0.0;
+    shift[a] = std::isfinite(whole_periods) ? whole_periods : 0.0;
     moved = moved || std::fabs(shift[a]) > 0.01;
   }
   if (moved) {

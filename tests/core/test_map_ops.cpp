@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>   // std::array
-#include <cmath>   // std::isnan, std::sin, std::cos, NAN
+#include <cmath>   // std::isnan, std::isfinite, std::sin, std::cos, NAN, INFINITY
 #include <memory>  // std::unique_ptr
 #include <string>  // std::string
 #include <vector>  // std::vector
@@ -116,6 +116,10 @@ class WrapAndPad : public ::testing::Test {
     mol.GetCoords(atom, xyz.data());
     return xyz;
   }
+
+  void clear() {
+    while (mol.NumAtoms() != 0) mol.DeleteAtom(mol.AtomList().back());
+  }
 };
 
 TEST_F(WrapAndPad, HydrogensOnlyGiveNullAndStayPut) {
@@ -174,6 +178,21 @@ TEST_F(WrapAndPad, ZeroPeriodLeavesAxisAndFillsZeros) {
   mol.GetCoords(mol.AtomList()[0], xyz);
   EXPECT_EQ(xyz[0], 24.6f);
   expect_all(*out, 0.0f);
+}
+
+TEST_F(WrapAndPad, InfinitePeriodLeavesItsAxisAndMovesTheOthers) {
+  const float far = 24.6f, back = float(double(24.6f) - 20);
+  for (int infinite = 0; infinite < 3; ++infinite) {
+    clear();
+    OEChem::OEAtomBase* c = add_atom(mol, 6, far, far, far);
+    double periods[3] = {10, 10, 10};
+    periods[infinite] = INFINITY;
+    auto out = owned(wrap_and_pad_grid(*grid, mol, periods[0], periods[1], periods[2]));
+    std::array<float, 3> expected = {back, back, back};
+    expected[infinite] = far;
+    EXPECT_EQ(coords(c), expected) << infinite;
+    EXPECT_NE(out, nullptr) << infinite;  // the unmoved axis is not covered
+  }
 }
 
 // Lysozyme two periods away from a map of its cell, and with an axis that is
