@@ -29,9 +29,11 @@ OESystem::OEScalarGrid* diff_to_calc(const OESystem::OEScalarGrid& grid_a,
 // that point with the same periods and default 0: a grid that holds exactly
 // one period per axis fills the whole box, across the period's ends too.
 // A shift that is not finite counts as 0, so an axis whose period is not
-// positive and finite (0, NaN, negative, infinite) is not moved. Returns null
-// when there is no heavy atom or the model is covered (a move made stays in
-// the molecule).
+// positive and finite (0, NaN, negative, infinite) is not moved. Heavy atoms
+// with a coordinate that is not finite are left out of the centroid and the
+// box; every atom moves with the model. Returns null when there is no heavy
+// atom with finite coordinates (nothing changed) or the model is covered (a
+// move made stays in the molecule).
 OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
                                           OEChem::OEMolBase& mol, double period_x,
                                           double period_y, double period_z,

@@ -43,6 +43,10 @@ double last_point_offset(unsigned int dim, double spacing) {
 
 bool is_hydrogen(const OEChem::OEAtomBase& atom) { return atom.GetAtomicNum() == 1; }
 
+bool finite_coords(const float* xyz) {
+  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+}
+
 }  // namespace
 
 void scale_map(OESystem::OEScalarGrid& grid, double factor) {
@@ -92,6 +96,7 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
+    if (!finite_coords(xyz)) continue;
     for (int a = 0; a < 3; ++a) sum[a] += static_cast<double>(xyz[a]);
     ++heavy;
   }
@@ -128,6 +133,7 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
+    if (!finite_coords(xyz)) continue;
     for (int a = 0; a < 3; ++a) {
       box[a] = std::min(box[a], static_cast<double>(xyz[a]));
       box[a + 3] = std::max(box[a + 3], static_cast<double>(xyz[a]));

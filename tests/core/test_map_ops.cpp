@@ -195,6 +195,50 @@ TEST_F(WrapAndPad, InfinitePeriodLeavesItsAxisAndMovesTheOthers) {
   }
 }
 
+TEST_F(WrapAndPad, AtomsWithNonFiniteCoordinatesAreLeftOutOfCentroidAndBox) {
+  // The result without the odd atom: moved by (-20, -20, -20), a padded box.
+  auto build = [this](const float* odd) {
+    clear();
+    add_atom(mol, 6, 22, 22, 22);
+    if (odd) add_atom(mol, 8, odd[0], odd[1], odd[2]);
+    add_atom(mol, 6, 23, 23, 23);
+    add_atom(mol, 1, 29, 29, 29);
+  };
+  auto geometry = [](const OESystem::OEScalarGrid& g) {
+    return std::array<float, 6>{float(g.GetXDim()), float(g.GetYDim()), float(g.GetZDim()),
+                                g.GetXMid(), g.GetYMid(), g.GetZMid()};
+  };
+  build(nullptr);
+  auto expected = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
+  ASSERT_NE(expected, nullptr);
+  std::vector<std::array<float, 3>> expected_coords;
+  for (const OEChem::OEAtomBase* atom : mol.AtomList()) expected_coords.push_back(coords(atom));
+
+  const float cases[][3] = {{NAN, 22, 22}, {22, INFINITY, 22}, {22, 22, -INFINITY}};
+  for (const float* odd : cases) {
+    build(odd);
+    auto out = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(geometry(*out), geometry(*expected));
+    for (unsigned int i = 0; i < out->GetSize(); ++i)
+      ASSERT_EQ(out->GetValues()[i], expected->GetValues()[i]) << i;
+    const std::vector<OEChem::OEAtomBase*> atoms = mol.AtomList();
+    EXPECT_EQ(coords(atoms[0]), expected_coords[0]);
+    EXPECT_EQ(coords(atoms[2]), expected_coords[1]);
+    EXPECT_EQ(coords(atoms[3]), expected_coords[2]);
+    for (int a = 0; a < 3; ++a)  // the odd atom moves with the model; its odd coordinate stays odd
+      EXPECT_EQ(std::isfinite(coords(atoms[1])[a]), std::isfinite(odd[a])) << a;
+  }
+
+  // No heavy atom with finite coordinates: null, and nothing moves.
+  clear();
+  OEChem::OEAtomBase* odd = add_atom(mol, 6, NAN, 24.6f, 24.6f);
+  OEChem::OEAtomBase* h = add_atom(mol, 1, 24.6f, 24.6f, 24.6f);
+  EXPECT_EQ(wrap_and_pad_grid(*grid, mol, 10, 10, 10), nullptr);
+  EXPECT_EQ(coords(odd)[1], 24.6f);
+  EXPECT_EQ(coords(h), (std::array<float, 3>{24.6f, 24.6f, 24.6f}));
+}
+
 // Lysozyme two periods away from a map of its cell, and with an axis that is
 // not periodic: the moved coordinates and the padded map, pinned bit for bit.
 TEST(WrapAndPadLysozyme, MovedModelAndPaddedMapArePinned) {
