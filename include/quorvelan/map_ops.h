@@ -33,7 +33,9 @@ OESystem::OEScalarGrid* diff_to_calc(const OESystem::OEScalarGrid& grid_a,
 // with a coordinate that is not finite are left out of the centroid and the
 // box; every atom moves with the model. Returns null when there is no heavy
 // atom with finite coordinates (nothing changed) or the model is covered (a
-// move made stays in the molecule).
+// move made stays in the molecule). All or nothing: the new grid is built
+// before any atom moves, so when the call throws (the toolkit refuses a box of
+// NaN or infinite bounds, or a grid too large) the molecule is unchanged.
 OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
                                           OEChem::OEMolBase& mol, double period_x,
                                           double period_y, double period_z,

@@ -115,16 +115,12 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
     shift[a] = std::isfinite(whole_periods) ? whole_periods : 0.0;
     moved = moved || std::fabs(shift[a]) > 0.01;
   }
-  if (moved) {
-    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
-      mol.GetCoords(&*atom, xyz);
-      for (int a = 0; a < 3; ++a)
-        xyz[a] = static_cast<float>(static_cast<double>(xyz[a]) + shift[a]);
-      mol.SetCoords(&*atom, xyz);
-    }
-  }
+  // A coordinate as the molecule holds it once the model has moved.
+  auto after_move = [&](float c, int a) {
+    return moved ? static_cast<float>(static_cast<double>(c) + shift[a]) : c;
+  };
 
-  // box: lower x, y, z, then upper x, y, z.
+  // box: lower x, y, z, then upper x, y, z, over the moved heavy atoms.
   double box[6];
   for (int a = 0; a < 3; ++a) {
     box[a] = std::numeric_limits<double>::max();
@@ -135,8 +131,9 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
     mol.GetCoords(&*atom, xyz);
     if (!finite_coords(xyz)) continue;
     for (int a = 0; a < 3; ++a) {
-      box[a] = std::min(box[a], static_cast<double>(xyz[a]));
-      box[a + 3] = std::max(box[a + 3], static_cast<double>(xyz[a]));
+      const double c = static_cast<double>(after_move(xyz[a], a));
+      box[a] = std::min(box[a], c);
+      box[a + 3] = std::max(box[a + 3], c);
     }
   }
   bool covered = true;
@@ -147,11 +144,23 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
     covered = covered && axis.lower <= box[a] &&
               box[a + 3] <= axis.lower + last_point_offset(axis.dim, spacing);
   }
+
+  // Everything that may throw (the box construction refuses a box that gives
+  // no valid grid, or a grid too large) comes before any atom moves.
+  std::unique_ptr<OESystem::OEScalarGrid> padded;
+  if (!covered) padded = std::make_unique<OESystem::OEScalarGrid>(box, spacing, "");
+
+  if (moved) {
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      mol.GetCoords(&*atom, xyz);
+      for (int a = 0; a < 3; ++a) xyz[a] = after_move(xyz[a], a);
+      mol.SetCoords(&*atom, xyz);
+    }
+  }
   if (covered) return nullptr;
 
   // The fill is the periodic interpolation itself, so a map of one whole
   // period leaves no slab of the new grid without values.
-  auto padded = std::make_unique<OESystem::OEScalarGrid>(box, spacing, "");
   const unsigned int dim[3] = {padded->GetXDim(), padded->GetYDim(), padded->GetZDim()};
   const float mid[3] = {padded->GetXMid(), padded->GetYMid(), padded->GetZMid()};
   const float step = padded->GetSpacing();

@@ -239,6 +239,22 @@ TEST_F(WrapAndPad, AtomsWithNonFiniteCoordinatesAreLeftOutOfCentroidAndBox) {
   EXPECT_EQ(coords(h), (std::array<float, 3>{24.6f, 24.6f, 24.6f}));
 }
 
+TEST_F(WrapAndPad, WhenTheNewGridCannotBeBuiltTheModelStaysPut) {
+  // A model two periods away, so a successful call would move it.
+  add_atom(mol, 6, 24.6f, 4.5f, 4.5f);
+  add_atom(mol, 8, 25.1f, 5.5f, 3.5f);
+  add_atom(mol, 1, 25.6f, 4.0f, 4.0f);
+  std::vector<std::array<float, 3>> before;
+  for (const OEChem::OEAtomBase* atom : mol.AtomList()) before.push_back(coords(atom));
+  const double paddings[] = {NAN, INFINITY, 1e6 /* a grid of more than 2^32 points */};
+  for (double padding : paddings) {
+    EXPECT_ANY_THROW(owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10, padding))) << padding;
+    std::vector<std::array<float, 3>> after;
+    for (const OEChem::OEAtomBase* atom : mol.AtomList()) after.push_back(coords(atom));
+    EXPECT_EQ(after, before) << padding;
+  }
+}
+
 // Lysozyme two periods away from a map of its cell, and with an axis that is
 // not periodic: the moved coordinates and the padded map, pinned bit for bit.
 TEST(WrapAndPadLysozyme, MovedModelAndPaddedMapArePinned) {
