@@ -28,8 +28,14 @@ OESystem::OEScalarGrid* diff_to_calc(const OESystem::OEScalarGrid& grid_a,
 // padded box whose every value is interpolate_density_periodic of `grid` at
 // that point with the same periods and default 0: a grid that holds exactly
 // one period per axis fills the whole box, across the period's ends too.
-// Returns null when there is no heavy atom or the model is covered (a move
-// made stays in the molecule).
+// A shift that is not finite counts as 0, so an axis whose period is not
+// positive and finite (0, NaN, negative, infinite) is not moved. Heavy atoms
+// with a coordinate that is not finite are left out of the centroid and the
+// box; every atom moves with the model. Returns null when there is no heavy
+// atom with finite coordinates (nothing changed) or the model is covered (a
+// move made stays in the molecule). All or nothing: the new grid is built
+// before any atom moves, so when the call throws (the toolkit refuses a box of
+// NaN or infinite bounds, or a grid too large) the molecule is unchanged.
 OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
                                           OEChem::OEMolBase& mol, double period_x,
                                           double period_y, double period_z,

@@ -3,7 +3,7 @@
 #include "quorvelan/map_ops.h"
 
 #include <algorithm>  // std::min, std::max
-#include <cmath>      // std::fabs, std::round
+#include <cmath>      // std::fabs, std::round, std::isfinite
 #include <limits>     // std::numeric_limits
 #include <memory>     // std::unique_ptr
 
@@ -42,6 +42,10 @@ double last_point_offset(unsigned int dim, double spacing) {
 }
 
 bool is_hydrogen(const OEChem::OEAtomBase& atom) { return atom.GetAtomicNum() == 1; }
+
+bool finite_coords(const float* xyz) {
+  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+}
 
 }  // namespace
 
@@ -92,32 +96,31 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
+    if (!finite_coords(xyz)) continue;
     for (int a = 0; a < 3; ++a) sum[a] += static_cast<double>(xyz[a]);
     ++heavy;
   }
   if (heavy == 0) return nullptr;
 
-  // Move by whole periods so the centroid lands nearest the map's middle.
+  // Move by whole periods so the centroid lands nearest the map's middle. A
+  // shift that is not finite (an infinite period, say) leaves its axis alone.
   double shift[3];
   bool moved = false;
   for (int a = 0; a < 3; ++a) {
     const Axis& axis = axes[a];
     const double reference = axis.lower + last_point_offset(axis.dim, spacing) * 0.5;
     const double centroid = sum[a] / static_cast<double>(heavy);
-    shift[a] = axis.period > 0.0 ? axis.period * std::round((reference - centroid) / axis.period)
-                                 : 0.0;
+    const double whole_periods =
+        axis.period > 0.0 ? axis.period * std::round((reference - centroid) / axis.period) : 0.0;
+    shift[a] = std::isfinite(whole_periods) ? whole_periods : 0.0;
     moved = moved || std::fabs(shift[a]) > 0.01;
   }
-  if (moved) {
-    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
-      mol.GetCoords(&*atom, xyz);
-      for (int a = 0; a < 3; ++a)
-        xyz[a] = static_cast<float>(static_cast<double>(xyz[a]) + shift[a]);
-      mol.SetCoords(&*atom, xyz);
-    }
-  }
+  // A coordinate as the molecule holds it once the model has moved.
+  auto after_move = [&](float c, int a) {
+    return moved ? static_cast<float>(static_cast<double>(c) + shift[a]) : c;
+  };
 
-  // box: lower x, y, z, then upper x, y, z.
+  // box: lower x, y, z, then upper x, y, z, over the moved heavy atoms.
   double box[6];
   for (int a = 0; a < 3; ++a) {
     box[a] = std::numeric_limits<double>::max();
@@ -126,9 +129,11 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
+    if (!finite_coords(xyz)) continue;
     for (int a = 0; a < 3; ++a) {
-      box[a] = std::min(box[a], static_cast<double>(xyz[a]));
-      box[a + 3] = std::max(box[a + 3], static_cast<double>(xyz[a]));
+      const double c = static_cast<double>(after_move(xyz[a], a));
+      box[a] = std::min(box[a], c);
+      box[a + 3] = std::max(box[a + 3], c);
     }
   }
   bool covered = true;
@@ -139,11 +144,23 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
     covered = covered && axis.lower <= box[a] &&
               box[a + 3] <= axis.lower + last_point_offset(axis.dim, spacing);
   }
+
+  // Everything that may throw (the box construction refuses a box that gives
+  // no valid grid, or a grid too large) comes before any atom moves.
+  std::unique_ptr<OESystem::OEScalarGrid> padded;
+  if (!covered) padded = std::make_unique<OESystem::OEScalarGrid>(box, spacing, "");
+
+  if (moved) {
+    for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
+      mol.GetCoords(&*atom, xyz);
+      for (int a = 0; a < 3; ++a) xyz[a] = after_move(xyz[a], a);
+      mol.SetCoords(&*atom, xyz);
+    }
+  }
   if (covered) return nullptr;
 
   // The fill is the periodic interpolation itself, so a map of one whole
   // period leaves no slab of the new grid without values.
-  auto padded = std::make_unique<OESystem::OEScalarGrid>(box, spacing, "");
   const unsigned int dim[3] = {padded->GetXDim(), padded->GetYDim(), padded->GetZDim()};
   const float mid[3] = {padded->GetXMid(), padded->GetYMid(), padded->GetZMid()};
   const float step = padded->GetSpacing();

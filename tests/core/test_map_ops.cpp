@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>   // std::array
-#include <cmath>   // std::isnan, std::sin, std::cos, NAN
+#include <cmath>   // std::isnan, std::isfinite, std::sin, std::cos, NAN, INFINITY
 #include <memory>  // std::unique_ptr
 #include <string>  // std::string
 #include <vector>  // std::vector
@@ -116,6 +116,10 @@ class WrapAndPad : public ::testing::Test {
     mol.GetCoords(atom, xyz.data());
     return xyz;
   }
+
+  void clear() {
+    while (mol.NumAtoms() != 0) mol.DeleteAtom(mol.AtomList().back());
+  }
 };
 
 TEST_F(WrapAndPad, HydrogensOnlyGiveNullAndStayPut) {
@@ -174,6 +178,81 @@ TEST_F(WrapAndPad, ZeroPeriodLeavesAxisAndFillsZeros) {
   mol.GetCoords(mol.AtomList()[0], xyz);
   EXPECT_EQ(xyz[0], 24.6f);
   expect_all(*out, 0.0f);
+}
+
+TEST_F(WrapAndPad, InfinitePeriodLeavesItsAxisAndMovesTheOthers) {
+  const float far = 24.6f, back = float(double(24.6f) - 20);
+  for (int infinite = 0; infinite < 3; ++infinite) {
+    clear();
+    OEChem::OEAtomBase* c = add_atom(mol, 6, far, far, far);
+    double periods[3] = {10, 10, 10};
+    periods[infinite] = INFINITY;
+    auto out = owned(wrap_and_pad_grid(*grid, mol, periods[0], periods[1], periods[2]));
+    std::array<float, 3> expected = {back, back, back};
+    expected[infinite] = far;
+    EXPECT_EQ(coords(c), expected) << infinite;
+    EXPECT_NE(out, nullptr) << infinite;  // the unmoved axis is not covered
+  }
+}
+
+TEST_F(WrapAndPad, AtomsWithNonFiniteCoordinatesAreLeftOutOfCentroidAndBox) {
+  // The result without the odd atom: moved by (-20, -20, -20), a padded box.
+  auto build = [this](const float* odd) {
+    clear();
+    add_atom(mol, 6, 22, 22, 22);
+    if (odd) add_atom(mol, 8, odd[0], odd[1], odd[2]);
+    add_atom(mol, 6, 23, 23, 23);
+    add_atom(mol, 1, 29, 29, 29);
+  };
+  auto geometry = [](const OESystem::OEScalarGrid& g) {
+    return std::array<float, 6>{float(g.GetXDim()), float(g.GetYDim()), float(g.GetZDim()),
+                                g.GetXMid(), g.GetYMid(), g.GetZMid()};
+  };
+  build(nullptr);
+  auto expected = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
+  ASSERT_NE(expected, nullptr);
+  std::vector<std::array<float, 3>> expected_coords;
+  for (const OEChem::OEAtomBase* atom : mol.AtomList()) expected_coords.push_back(coords(atom));
+
+  const float cases[][3] = {{NAN, 22, 22}, {22, INFINITY, 22}, {22, 22, -INFINITY}};
+  for (const float* odd : cases) {
+    build(odd);
+    auto out = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(geometry(*out), geometry(*expected));
+    for (unsigned int i = 0; i < out->GetSize(); ++i)
+      ASSERT_EQ(out->GetValues()[i], expected->GetValues()[i]) << i;
+    const std::vector<OEChem::OEAtomBase*> atoms = mol.AtomList();
+    EXPECT_EQ(coords(atoms[0]), expected_coords[0]);
+    EXPECT_EQ(coords(atoms[2]), expected_coords[1]);
+    EXPECT_EQ(coords(atoms[3]), expected_coords[2]);
+    for (int a = 0; a < 3; ++a)  // the odd atom moves with the model; its odd coordinate stays odd
+      EXPECT_EQ(std::isfinite(coords(atoms[1])[a]), std::isfinite(odd[a])) << a;
+  }
+
+  // No heavy atom with finite coordinates: null, and nothing moves.
+  clear();
+  OEChem::OEAtomBase* odd = add_atom(mol, 6, NAN, 24.6f, 24.6f);
+  OEChem::OEAtomBase* h = add_atom(mol, 1, 24.6f, 24.6f, 24.6f);
+  EXPECT_EQ(wrap_and_pad_grid(*grid, mol, 10, 10, 10), nullptr);
+  EXPECT_EQ(coords(odd)[1], 24.6f);
+  EXPECT_EQ(coords(h), (std::array<float, 3>{24.6f, 24.6f, 24.6f}));
+}
+
+TEST_F(WrapAndPad, WhenTheNewGridCannotBeBuiltTheModelStaysPut) {
+  // A model two periods away, so a successful call would move it.
+  add_atom(mol, 6, 24.6f, 4.5f, 4.5f);
+  add_atom(mol, 8, 25.1f, 5.5f, 3.5f);
+  add_atom(mol, 1, 25.6f, 4.0f, 4.0f);
+  std::vector<std::array<float, 3>> before;
+  for (const OEChem::OEAtomBase* atom : mol.AtomList()) before.push_back(coords(atom));
+  const double paddings[] = {NAN, INFINITY, 1e6 /* a grid of more than 2^32 points */};
+  for (double padding : paddings) {
+    EXPECT_ANY_THROW(owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10, padding))) << padding;
+    std::vector<std::array<float, 3>> after;
+    for (const OEChem::OEAtomBase* atom : mol.AtomList()) after.push_back(coords(atom));
+    EXPECT_EQ(after, before) << padding;
+  }
 }
 
 // Lysozyme two periods away from a map of its cell, and with an axis that is

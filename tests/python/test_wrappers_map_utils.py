@@ -1,13 +1,15 @@
 """The map utilities and the scattering-factor table as Python sees them:
 argument counts and defaults, conversions and their messages, results and
 who owns them."""
+import math
+
 import numpy as np
 import pytest
 
 import _quorvelan as Q
 import proxies
 from openeye import oechem, oegrid
-from test_wrappers_scores import build_molecule, no_match
+from test_wrappers_scores import ATOMS, build_molecule, no_match
 
 COORDS_T = "std::vector< double,std::allocator< double > > const &"
 G = "OESystem::OEScalarGrid const &"
@@ -208,6 +210,45 @@ def test_wrap_and_pad_grid_default_padding_and_the_none_result():
 
     hydrogens = build_molecule([(1, 1, 0.0, 0.0, 0.0), (1, 1, 1.0, 0.0, 0.0)])
     assert Q.wrap_and_pad_grid(ramp(), hydrogens, 5.0, 4.0, 3.0) is None
+
+
+def coordinates(mol):
+    return [mol.GetCoords(atom) for atom in mol.GetAtoms()]
+
+
+def far_molecule(extra=()):
+    """The test model one period of 12 Å away on x and y, with extra atoms."""
+    mol = build_molecule(ATOMS + list(extra))
+    for atom in mol.GetAtoms():
+        x, y, z = mol.GetCoords(atom)
+        mol.SetCoords(atom, (x + 12.0, y + 12.0, z))
+    return mol
+
+
+@pytest.mark.parametrize("periods, extra", [
+    ((math.inf, 12.0, 12.0), ()),
+    ((12.0, 12.0, 12.0), [(6, 3, math.nan, 1.0, 1.0)]),
+    ((12.0, 12.0, 12.0), [(6, 3, 1.0, -math.inf, 1.0)]),
+], ids=["infinite period", "NaN atom", "infinite atom"])
+def test_wrap_and_pad_grid_keeps_finite_coordinates_finite(periods, extra):
+    mol = far_molecule(extra)
+    before = coordinates(mol)
+    grid = Q.wrap_and_pad_grid(ramp(dims=(12, 12, 12), spacing=1.0), mol, *periods)
+    assert isinstance(grid, oegrid.OEScalarGrid)
+    after = coordinates(mol)
+    for old, new in zip(before, after):
+        assert [math.isfinite(c) for c in new] == [math.isfinite(c) for c in old]
+    assert after[0][1] == pytest.approx(before[0][1] - 12.0)  # y moved back by one period
+    assert after[0][0] == pytest.approx(before[0][0] - (0.0 if math.isinf(periods[0]) else 12.0))
+
+
+@pytest.mark.parametrize("padding", [math.nan, math.inf, 1e6])
+def test_wrap_and_pad_grid_that_raises_leaves_the_molecule_unchanged(padding):
+    mol = far_molecule()
+    before = coordinates(mol)
+    with pytest.raises(RuntimeError):  # the toolkit's refusal of the box
+        Q.wrap_and_pad_grid(ramp(dims=(12, 12, 12), spacing=1.0), mol, 12.0, 12.0, 12.0, padding)
+    assert coordinates(mol) == before
 
 
 # ------------------------------------------------------------ scattering factors
