@@ -39,7 +39,7 @@ class DensityCalculator {
   // but excludes solvent and counts in the final scale like any other.
   // Throws GridError for a resolution that is not positive (NaN included),
   // n_scale_shells of 0 or 2^32 - 1, a cell whose angles are not all strictly
-  // between 0° and 180° or close no cell of positive finite volume, a
+  // between 0° and 180° or close no cell, a
   // symmetry operator with an entry that is not finite, a reference grid
   // whose centre is not finite or whose spacing is not positive and finite,
   // k_sol or b_sol not finite, an FFT box (cell lengths over the grid

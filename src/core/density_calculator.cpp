@@ -8,7 +8,6 @@
 #include <string>   // std::to_string
 #include <utility>  // std::move
 
-#include "cell_geometry.h"      // cell_geometry
 #include "density_synthesis.h"  // fft_box, synthesize_density, ...
 #include "quorvelan/errors.h"   // GridError
 #include "structure_factors.h"  // model_structure_factors
@@ -18,18 +17,15 @@ namespace Quorvelan {
 namespace {
 
 // Angles that close a cell: each strictly between 0° and 180°, and together
-// a positive volume; with lengths that are positive and finite, a volume
-// that is finite too. Other lengths are refused with the FFT box.
-void check_cell(const UnitCell& cell) {
+// a positive volume. Lengths are refused with the FFT box unless each holds
+// at least half a (single-precision) spacing and the box fewer than 2^31
+// points, which leaves the volume positive and finite.
+void check_angles(const UnitCell& cell) {
   for (double angle : {cell.alpha, cell.beta, cell.gamma})
     if (!(angle > 0.0 && angle < 180.0))
       throw GridError("Unit cell is not valid: every angle must lie strictly between 0 and 180 degrees");
   if (!(UnitCell(1.0, 1.0, 1.0, cell.alpha, cell.beta, cell.gamma).Volume() > 0.0))
     throw GridError("Unit cell is not valid: its angles close no cell");
-  auto usable = [](double length) { return length > 0.0 && std::isfinite(length); };
-  const double volume = cell_geometry(cell).volume;
-  if (usable(cell.a) && usable(cell.b) && usable(cell.c) && !(volume > 0.0 && std::isfinite(volume)))
-    throw GridError("Unit cell is not valid: its volume must be positive and finite");
 }
 
 void check_operators(const std::vector<SymOp>& ops) {
@@ -68,7 +64,7 @@ OESystem::OEScalarGrid* DensityCalculator::Calculate(
   // The shell edges hold n_scale_shells + 1 values.
   if (n_scale_shells == std::numeric_limits<unsigned int>::max())
     throw GridError("n_scale_shells must be < 4294967295");
-  check_cell(cell);
+  check_angles(cell);
   check_operators(impl_->ops);
   for (float centre : {grid.GetXMid(), grid.GetYMid(), grid.GetZMid()})
     check_finite(centre, "Reference grid centre must be finite");

@@ -49,8 +49,6 @@ REFUSED = [
     ("beta 180", dict(cell=(20, 16, 18, 90, 180, 90)), {}, ANGLES),
     ("gamma NaN", dict(cell=(20, 16, 18, 90, 90, NAN)), {}, ANGLES),
     ("gamma 200", dict(cell=(20, 16, 18, 90, 90, 200)), {}, ANGLES),
-    ("volume beyond doubles", dict(cell=(1e103, 1e103, 1e103, 90, 90, 90)), {},
-     BAD_CELL + "its volume must be positive and finite"),
     ("k_sol NaN", dict(k_sol=NAN), {}, "k_sol must be finite"),
     ("k_sol infinite", dict(k_sol=INF), {}, "k_sol must be finite"),
     ("b_sol NaN", dict(b_sol=NAN), {}, "b_sol must be finite"),
@@ -74,6 +72,8 @@ REFUSED = [
     ("shells 0 before k_sol", dict(shells=0, k_sol=NAN), {}, "n_scale_shells must be >= 1"),
     ("a NaN length, as before", dict(cell=(NAN, 16, 18, 90, 90, 90)), {}, TOO_SMALL),
     ("a length of 0, as before", dict(cell=(0, 16, 18, 80, 105, 95)), {}, TOO_SMALL),
+    ("a volume beyond doubles, as before", dict(cell=(1e103, 1e103, 1e103, 80, 105, 95)), {},
+     "Unit cell too large for the grid spacing: the FFT box needs fewer than 2^31 points"),
 ]
 
 
