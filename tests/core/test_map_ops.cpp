@@ -117,6 +117,13 @@ class WrapAndPad : public ::testing::Test {
     return xyz;
   }
 
+  // Every atom's coordinates, in molecule order.
+  std::vector<std::array<float, 3>> all_coords() {
+    std::vector<std::array<float, 3>> out;
+    for (const OEChem::OEAtomBase* atom : mol.AtomList()) out.push_back(coords(atom));
+    return out;
+  }
+
   void clear() {
     while (mol.NumAtoms() != 0) mol.DeleteAtom(mol.AtomList().back());
   }
@@ -211,8 +218,7 @@ TEST_F(WrapAndPad, AtomsWithNonFiniteCoordinatesAreLeftOutOfCentroidAndBox) {
   build(nullptr);
   auto expected = owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10));
   ASSERT_NE(expected, nullptr);
-  std::vector<std::array<float, 3>> expected_coords;
-  for (const OEChem::OEAtomBase* atom : mol.AtomList()) expected_coords.push_back(coords(atom));
+  const std::vector<std::array<float, 3>> expected_coords = all_coords();
 
   const float cases[][3] = {{NAN, 22, 22}, {22, INFINITY, 22}, {22, 22, -INFINITY}};
   for (const float* odd : cases) {
@@ -244,14 +250,11 @@ TEST_F(WrapAndPad, WhenTheNewGridCannotBeBuiltTheModelStaysPut) {
   add_atom(mol, 6, 24.6f, 4.5f, 4.5f);
   add_atom(mol, 8, 25.1f, 5.5f, 3.5f);
   add_atom(mol, 1, 25.6f, 4.0f, 4.0f);
-  std::vector<std::array<float, 3>> before;
-  for (const OEChem::OEAtomBase* atom : mol.AtomList()) before.push_back(coords(atom));
+  const std::vector<std::array<float, 3>> before = all_coords();
   const double paddings[] = {NAN, INFINITY, 1e6 /* a grid of more than 2^32 points */};
   for (double padding : paddings) {
     EXPECT_ANY_THROW(owned(wrap_and_pad_grid(*grid, mol, 10, 10, 10, padding))) << padding;
-    std::vector<std::array<float, 3>> after;
-    for (const OEChem::OEAtomBase* atom : mol.AtomList()) after.push_back(coords(atom));
-    EXPECT_EQ(after, before) << padding;
+    EXPECT_EQ(all_coords(), before) << padding;
   }
 }
 
