@@ -6,10 +6,10 @@
 #include <fftw3.h>  // fftw_plan_dft_3d, for the FFT library's own fingerprint
 #include <omp.h>    // omp_set_num_threads
 
-#include <algorithm>  // std::max_element
+#include <algorithm>  // std::all_of, std::max_element
 #include <climits>  // UINT_MAX
 #include <cstdint>  // uint64_t
-#include <cmath>    // std::exp, std::nextafter
+#include <cmath>    // std::exp, std::isfinite, std::nextafter
 #include <cstring>  // std::memcmp
 #include <memory>   // std::unique_ptr
 #include <string>
@@ -496,6 +496,41 @@ TEST(DensityCalculator, GeneralCellMapsWithSolventArePinned) {
     const DensityCalculator calculator(c.cell, SymOp::ParseAll(c.ops));
     std::unique_ptr<OESystem::OEScalarGrid> map(calculator.Calculate(
         c.mol, c.reference, c.resolution, nullptr, 0.35, 46.0, false, c.shells));
+    EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.name;
+  }
+}
+
+// Maps of the peptide 5e5z with the default bulk solvent in cells of 40 Å
+// edges and every common shape, down to a flat one, and with a negative
+// solvent B-factor, pinned the same way: the checks on cells and on the
+// solvent's range must refuse none of them nor change a bit.
+TEST(DensityCalculator, SoundCellsWithDefaultSolventArePinned) {
+  if (fft_fingerprint() != kPinnedFftFingerprint)
+    GTEST_SKIP() << "the FFT library gives other bits on this processor than where the maps were pinned";
+  const quorvelan_test::PdbModel peptide =
+      quorvelan_test::ReadPdb(std::string(QUORVELAN_DATA_DIR) + "/structures/5e5z.pdb");
+  OESystem::OEScalarGrid reference(16, 12, 24, 4.5f, 0.5f, 3.0f, 1.0f);
+  for (size_t m = 0; m < reference.GetSize(); ++m) reference.GetValues()[m] = float(std::sin(0.013 * m) + 0.5);
+  struct Case {
+    const char* name;
+    UnitCell cell;
+    double b_sol;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"orthogonal", UnitCell(40, 40, 40, 90, 90, 90), 46.0, 15786252556026848711ull},
+      {"triclinic", UnitCell(40, 40, 40, 80, 105, 95), 46.0, 4938493379279901585ull},
+      {"hexagonal", UnitCell(40, 40, 40, 90, 90, 120), 46.0, 7336388408496376513ull},
+      {"rhombohedral", UnitCell(40, 40, 40, 80, 80, 80), 46.0, 5029004691968416259ull},
+      {"flat", UnitCell(40, 40, 40, 90, 90, 0.1), 46.0, 18445443856026639229ull},
+      {"orthogonal, b_sol -100", UnitCell(40, 40, 40, 90, 90, 90), -100.0, 10980949272689731304ull},
+      {"triclinic, b_sol -100", UnitCell(40, 40, 40, 80, 105, 95), -100.0, 7308876033845953420ull},
+  };
+  for (const Case& c : cases) {
+    const DensityCalculator calculator(c.cell, {});
+    std::unique_ptr<OESystem::OEScalarGrid> map(
+        calculator.Calculate(*peptide.mol, reference, 2.5, nullptr, 0.35, c.b_sol));
+    EXPECT_TRUE(std::all_of(map->GetValues(), map->GetValues() + map->GetSize(),
+                            [](float v) { return std::isfinite(v); })) << c.name;
     EXPECT_EQ(value_fingerprint(*map), c.fingerprint) << c.name;
   }
 }
