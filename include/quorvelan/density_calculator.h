@@ -43,8 +43,10 @@ class DensityCalculator {
   // symmetry operator with an entry that is not finite, a reference grid
   // whose centre is not finite or whose spacing is not positive and finite,
   // k_sol or b_sol not finite, an FFT box (cell lengths over the grid
-  // spacing) with an empty axis or 2^31 points or more, or reflection indices
-  // beyond 46340; StructureError when no atom with a scattering factor and a
+  // spacing) with an empty axis or 2^31 points or more, a cell too flat to
+  // have a volume in double precision, reflection indices beyond 46340, or
+  // k_sol and b_sol whose solvent term takes the density beyond single
+  // precision; StructureError when no atom with a scattering factor and a
   // position is selected.
   OESystem::OEScalarGrid* Calculate(OEChem::OEMolBase& mol, const OESystem::OEScalarGrid& grid,
                                     double resolution,

@@ -2,12 +2,14 @@
 // shell scaling, sampling and the final scale, in that order.
 #include "quorvelan/density_calculator.h"
 
-#include <cmath>    // std::isfinite
+#include <cmath>    // std::fabs, std::isfinite
 #include <limits>   // std::numeric_limits
 #include <memory>   // std::make_unique
 #include <string>   // std::to_string
 #include <utility>  // std::move
+#include <vector>   // std::vector
 
+#include "cell_geometry.h"      // cell_geometry
 #include "density_synthesis.h"  // fft_box, synthesize_density, ...
 #include "quorvelan/errors.h"   // GridError
 #include "structure_factors.h"  // model_structure_factors
@@ -16,16 +18,48 @@ namespace Quorvelan {
 
 namespace {
 
-// Angles that close a cell: each strictly between 0° and 180°, and together
-// a positive volume. Lengths are refused with the FFT box unless each holds
-// at least half a (single-precision) spacing and the box fewer than 2^31
-// points, which leaves the volume positive and finite.
+// Angles that close a cell: each strictly between 0° and 180°, together less
+// than 360°, and each less than the other two together. These are the signs
+// of the factors of 1 − cos²α − cos²β − cos²γ + 2·cosα·cosβ·cosγ =
+// 4·sin σ·sin(σ−α)·sin(σ−β)·sin(σ−γ), σ = (α+β+γ)/2, tested on the angles
+// as given and without tolerance: rounded cosines give triples of no volume
+// (120°, 120°, 120°) a volume of order 1e-15. The volume of unit edges with
+// those cosines has always been tested too, and still refuses what it did.
 void check_angles(const UnitCell& cell) {
-  for (double angle : {cell.alpha, cell.beta, cell.gamma})
+  const double alpha = cell.alpha, beta = cell.beta, gamma = cell.gamma;
+  for (double angle : {alpha, beta, gamma})
     if (!(angle > 0.0 && angle < 180.0))
       throw GridError("Unit cell is not valid: every angle must lie strictly between 0 and 180 degrees");
-  if (!(UnitCell(1.0, 1.0, 1.0, cell.alpha, cell.beta, cell.gamma).Volume() > 0.0))
+  const bool closes = alpha + beta + gamma < 360.0 && alpha < beta + gamma && beta < alpha + gamma &&
+                      gamma < alpha + beta;
+  if (!closes || !(UnitCell(1.0, 1.0, 1.0, alpha, beta, gamma).Volume() > 0.0))
     throw GridError("Unit cell is not valid: its angles close no cell");
+}
+
+// A cell that closes can still be too flat for double precision: with
+// angles of 90°, 90° and 1e-9° the cosine of γ rounds to 1 and the volume
+// to 0. The sum, the mask and the synthesis all use this volume. Tested once
+// the FFT box has accepted the lengths, so that a cell with unusable
+// lengths keeps the box's error.
+void check_volume(const UnitCell& cell) {
+  const double volume = cell_geometry(cell).volume;
+  if (!(volume > 0.0 && std::isfinite(volume)))
+    throw GridError("Unit cell is not valid: it is too flat to have a volume in double precision");
+}
+
+// The map is stored in single precision, where a density beyond its range
+// would come back as ±∞ and, once scaled, as NaN. Only the solvent term,
+// k_sol·exp(−b_sol·s²/4) at every frequency of the box, can grow that far,
+// and so far that the density is ∞ or NaN in double precision too. A NaN
+// that the reference map brought in is no overflow, and passes with
+// kPropagates.
+enum class NanInDensity { kIsOverflow, kPropagates };
+
+void check_density_in_range(const std::vector<double>& density, NanInDensity nan) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  for (double value : density)
+    if (std::fabs(value) > kLargest || (nan == NanInDensity::kIsOverflow && std::isnan(value)))
+      throw GridError("k_sol and b_sol are out of range: the calculated density overflows single precision");
 }
 
 void check_operators(const std::vector<SymOp>& ops) {
@@ -74,6 +108,7 @@ OESystem::OEScalarGrid* DensityCalculator::Calculate(
   // sized once there is something to place in it.
   const SelectedAtoms selected = select_model_atoms(mol, cell, mask, include_hydrogens);
   const FftBox box = fft_box(cell, grid.GetSpacing());
+  check_volume(cell);
 
   const ModelStructureFactors model = model_structure_factors(selected, cell, impl_->ops, resolution);
 
@@ -81,7 +116,17 @@ OESystem::OEScalarGrid* DensityCalculator::Calculate(
   if (k_sol != 0.0)
     add_bulk_solvent(box, cell, build_solvent_mask(mol, cell, impl_->ops, mask, box), k_sol, b_sol, f);
   std::vector<double> density = synthesize_density(box, cell, std::move(f));
-  if (n_scale_shells > 1) density = scale_in_shells(box, cell, density, grid, resolution, n_scale_shells);
+  // Tested before the reference map is read, so that every NaN here is the
+  // solvent's.
+  check_density_in_range(density, NanInDensity::kIsOverflow);
+  if (n_scale_shells > 1) {
+    density = scale_in_shells(box, cell, density, grid, resolution, n_scale_shells);
+    // The frequencies outside every shell keep their values: the sharp
+    // edges of a solvent near the limit of the range can overshoot it once
+    // the shells are scaled down. NaN values of the reference map reach the
+    // density here and propagate.
+    check_density_in_range(density, NanInDensity::kPropagates);
+  }
 
   auto calculated = std::make_unique<OESystem::OEScalarGrid>(grid);
   sample_periodic_density(box, cell, density, *calculated);
