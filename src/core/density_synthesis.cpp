@@ -14,6 +14,7 @@
 #include <fftw3.h>  // fftw_plan_dft_3d, fftw_execute, fftw_alloc_complex
 
 #include "cell_geometry.h"      // CellGeometry, cell_geometry
+#include "point3.h"            // finite_position
 #include "quorvelan/errors.h"  // GridError
 #include "quorvelan/grid.h"    // get_grid_params, grid_contains, interpolate_density
 
@@ -244,7 +245,7 @@ std::vector<double> build_solvent_mask(const OEChem::OEMolBase& mol, const UnitC
       const std::array<double, 3> p = op.Apply(u[0], u[1], u[2]);
       // An atom without a position (a NaN or infinite coordinate) excludes
       // nothing.
-      if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) continue;
+      if (!finite_position(p)) continue;
       if (r_ex >= reaches_everywhere) return std::vector<double>(box.size(), 0.0);
       if (geometry.orthogonal)
         exclude_around_orthogonal(cell, box, fractions, p, r_ex, solvent);

@@ -7,6 +7,7 @@
 #include <limits>     // std::numeric_limits
 #include <memory>     // std::unique_ptr
 
+#include "point3.h"            // finite_position
 #include "quorvelan/errors.h"  // GridError
 #include "quorvelan/grid.h"    // interpolate_density_periodic
 
@@ -42,10 +43,6 @@ double last_point_offset(unsigned int dim, double spacing) {
 }
 
 bool is_hydrogen(const OEChem::OEAtomBase& atom) { return atom.GetAtomicNum() == 1; }
-
-bool finite_coords(const float* xyz) {
-  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
-}
 
 }  // namespace
 
@@ -96,7 +93,7 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
-    if (!finite_coords(xyz)) continue;
+    if (!finite_position(xyz)) continue;
     for (int a = 0; a < 3; ++a) sum[a] += static_cast<double>(xyz[a]);
     ++heavy;
   }
@@ -129,7 +126,7 @@ OESystem::OEScalarGrid* wrap_and_pad_grid(const OESystem::OEScalarGrid& grid,
   for (OESystem::OEIter<OEChem::OEAtomBase> atom = mol.GetAtoms(); atom; ++atom) {
     if (is_hydrogen(*atom)) continue;
     mol.GetCoords(&*atom, xyz);
-    if (!finite_coords(xyz)) continue;
+    if (!finite_position(xyz)) continue;
     for (int a = 0; a < 3; ++a) {
       const double c = static_cast<double>(after_move(xyz[a], a));
       box[a] = std::min(box[a], c);

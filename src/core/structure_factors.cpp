@@ -6,10 +6,11 @@
 #include "structure_factors.h"
 
 #include <algorithm>  // std::max
-#include <cmath>      // std::ceil, std::isfinite
+#include <cmath>      // std::ceil
 #include <optional>   // std::optional
 
 #include "cell_geometry.h"         // CellGeometry, cell_geometry
+#include "point3.h"                // finite_position
 #include "quorvelan/errors.h"      // GridError, StructureError
 #include "quorvelan/scattering.h"  // get_scattering_factors
 #include "symmetry_sum.h"          // find_reflection_symmetry, sum_over_operators
@@ -48,7 +49,7 @@ SelectedAtoms select_atoms(const OEChem::OEMolBase& mol, const UnitCell& cell,
     mol.GetCoords(&*atom, xyz);
     // An atom without a position (a NaN or infinite coordinate) has no place
     // in the crystal; leaving it out keeps the rest of the map.
-    if (!(std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]))) continue;
+    if (!finite_position(xyz)) continue;
     const std::array<double, 3> frac = cell.CartesianToFractional(xyz[0], xyz[1], xyz[2]);
     double b = OEChem::OEAtomGetResidue(&*atom).GetBFactor();
     if (!(b > 0.0)) b = 20.0;
