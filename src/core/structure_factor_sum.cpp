@@ -622,8 +622,9 @@ StructureFactors compute_structure_factors(const std::vector<Reflection>& reflec
     (t.cell.orthogonal || 0.25 * all_atoms.B[i] * coupling <= kMaxCouplingExponent ? tabled : direct)
         .push_back(i);
   }
-  const ExpandedAtoms split = tabled.size() == all_atoms.size() ? ExpandedAtoms() : subset(all_atoms, tabled);
-  const ExpandedAtoms& atoms = tabled.size() == all_atoms.size() ? all_atoms : split;
+  const bool every_atom_tabled = tabled.size() == all_atoms.size();
+  const ExpandedAtoms split = every_atom_tabled ? ExpandedAtoms() : subset(all_atoms, tabled);
+  const ExpandedAtoms& atoms = every_atom_tabled ? all_atoms : split;
 
   const size_t atom_bytes = t.atom_bytes();
   const size_t pass = std::min(atoms.size(),
